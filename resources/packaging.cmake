@@ -1,0 +1,1 @@
+# Packaging (CPack) settings; filled in with the desktop integration.
