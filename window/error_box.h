@@ -1,0 +1,18 @@
+// The one channel for errors: whatever a click handler, or the start itself, throws ends that
+// step and is shown in the application's error box; the program then goes on.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The box's text: a full stop is added after a message that ends in a letter, a digit or any
+// other character above the full stop in code order.
+QString WithFullStop(const QString& message);
+
+// Modal until closed: caption the application's title, the error icon and one OK button.
+void ShowErrorBox(const QString& message);
+
+// Runs body; an exception leaving it is shown in the error box (a std::exception with its
+// message, anything else with an empty one) and goes no further.
+void RunGuarded(const std::function<void()>& body);
