@@ -1,1 +1,27 @@
-# Packaging (CPack) settings; filled in with the desktop integration.
+# The Debian package, built by CPack from what `cmake --install` puts in place:
+#   cmake --build build && (cd build && cpack -G DEB)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zelumbar)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Команда Зелумбара")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename a batch of files in one folder")
+set(CPACK_PACKAGE_DESCRIPTION "Зелумбар is a small desktop tool with a Russian user interface. Pick any
+number of files in one folder, then give them all a new name followed by a
+running number, give them all a new extension, or convert their extensions
+to upper or lower case.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://zelumbar.org/")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Команда Зелумбара <team@zelumbar.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps finds the libraries the program links; Qt loads its platform plugin and the
+# SVG icon engine at run time, so those packages are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+
+include(CPack)
