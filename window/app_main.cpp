@@ -9,20 +9,22 @@
 
 #include <memory>
 
+void SetUpApplication() {
+    // The title is the application name and not a display name: on X11 Qt adds a display name
+    // to every window title, and the main window's caption must read as designed.
+    QApplication::setApplicationName(QStringLiteral("Зелумбар"));
+    QApplication::setApplicationVersion(QStringLiteral(ZELUMBAR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zelumbar.Zelumbar"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelumbar.svg")));
+    InstallQtTranslations();
+}
+
 int AppMain(int& argc, char** argv) {
     QApplication application(argc, argv);
     std::unique_ptr<TForm1> window;
-    QtTranslations translations;
 
     RunGuarded([&] {
-        // The title is the application name and not its display name: X11 would add a display
-        // name to every window title, and the main window's caption must stay as designed.
-        QApplication::setApplicationName(QStringLiteral("Зелумбар"));
-        QApplication::setApplicationVersion(QStringLiteral(ZELUMBAR_VERSION));
-        QGuiApplication::setDesktopFileName(QStringLiteral("org.zelumbar.Zelumbar"));
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelumbar.svg")));
-        translations.Install();
-
+        SetUpApplication();
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         Form1->show();

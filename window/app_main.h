@@ -1,5 +1,8 @@
 // The program's start: the application object with its title, Qt's own Russian texts, the one
-// window Form1 and the message loop. Returns 0 however the program ends.
+// window Form1 and the message loop. AppMain returns 0 however the program ends.
 #pragma once
+
+// Gives the running application its title, version, icon, desktop entry and Russian texts.
+void SetUpApplication();
 
 int AppMain(int& argc, char** argv);

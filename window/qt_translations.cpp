@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QTranslator>
 
-bool QtTranslations::Install() {
+bool InstallQtTranslations() {
+    // Owned by the application, so it lives exactly as long as the texts are needed.
+    auto* translator = new QTranslator(QCoreApplication::instance());
     // The interface is Russian whatever the user's locale says.
-    if (!translator_.load(QStringLiteral("qtbase_ru"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    return QCoreApplication::installTranslator(&translator_);
+    if (translator->load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
 }

@@ -2,13 +2,5 @@
 // from the translations installed with Qt.
 #pragma once
 
-#include <QTranslator>
-
-class QtTranslations {
-public:
-    // Installs them into the running application; false when Qt's Russian file is missing.
-    bool Install();
-
-private:
-    QTranslator translator_;
-};
+// Installs them into the running application; false when Qt's Russian file is missing.
+bool InstallQtTranslations();
