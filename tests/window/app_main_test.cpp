@@ -1,0 +1,36 @@
+// The application's set-up: its title, version and desktop entry, and Qt's own dialogs speaking
+// Russian.
+#include "app_main.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTest>
+
+class AppMainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    void applicationCarriesTheTitle() {
+        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Зелумбар"));
+        QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0.12"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.zelumbar.Zelumbar"));
+    }
+
+    void fileDialogSpeaksRussian() {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QCOMPARE(dialog.labelText(QFileDialog::Accept), QStringLiteral("&Открыть"));
+        QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Перейти к:"));
+    }
+};
+
+QTEST_MAIN(AppMainTest)
+#include "app_main_test.moc"
