@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks the built Debian package: its name and version, that it holds exactly the installed
+# files, and that its Depends name the package of every library the program links directly and the Qt
+# plugins it loads at run time.
+# Usage: check_debian_package.sh PACKAGE_DIR PROJECT_VERSION
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+deb=$(ls "$1"/*.deb) version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == zelumbar ]] || { echo "FAIL: the package is named $(field Package)"; status=1; }
+[[ $(field Version) == "$version" ]] || { echo "FAIL: the package version is $(field Version)"; status=1; }
+[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || { echo "FAIL: the architecture is $(field Architecture)"; status=1; }
+
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort >"$work/files"
+LC_ALL=C sort "$here/installed_files.txt" | diff -u - "$work/files" || { echo "FAIL: the package holds other files"; status=1; }
+
+# Names only, without versions and alternatives' bars.
+depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
+needed=(qt6-qpa-plugins libqt6svg6)
+dpkg-deb -x "$deb" "$work/root"
+# The package that owns a library; with merged /usr, dpkg may know it under /lib or /usr/lib.
+owner() {
+    local path
+    path=$(readlink -f "$1")
+    for candidate in "$path" "${path#/usr}" "/usr$path"; do
+        dpkg -S "$candidate" 2>/dev/null | cut -d: -f1 | head -1 && return
+    done
+    echo "FAIL: no package owns $1" >&2
+    echo "?"
+}
+program=$work/root/usr/bin/zelumbar
+ldd "$program" >"$work/ldd"
+for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    needed+=("$(owner "$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }' "$work/ldd")")")
+done
+for package in "${needed[@]}"; do
+    grep -qx "$package" <<<"$depends" || { echo "FAIL: Depends does not name $package"; status=1; }
+done
+echo "Depends: $(field Depends)"
+exit $status

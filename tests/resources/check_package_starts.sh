@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Unpacks the package into a temporary root and starts its program on a virtual X display:
+# the window must appear with the application's icon and the WM_CLASS that the desktop entry
+# names, close on the close request and leave the program with exit code 0.
+# Usage: check_package_starts.sh PACKAGE_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ -z ${DISPLAY:-} ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+deb=$(ls "$1"/*.deb)
+work=$(mktemp -d)
+pid=
+trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+status=0
+
+XDG_RUNTIME_DIR=$work "$work/root/usr/bin/zelumbar" &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+[[ -n $window ]] || { echo "FAIL: no window appeared"; exit 1; }
+
+wm_class=$(xprop -id "$window" WM_CLASS | sed 's/^.* = "\([^"]*\)".*/\1/')
+expected=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/org.zelumbar.Zelumbar.desktop")
+[[ $wm_class == "$expected" ]] || { echo "FAIL: WM_CLASS is $wm_class, the entry names $expected"; status=1; }
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || { echo "FAIL: the window has no 16 px icon"; status=1; }
+
+python3 "$here/close_window.py" "$window"
+code=0
+timeout 60 tail --pid="$pid" -f /dev/null || { echo "FAIL: the program did not end on the close request"; exit 1; }
+wait "$pid" || code=$?
+pid=
+[[ $code == 0 ]] || { echo "FAIL: the program ended with $code"; status=1; }
+exit $status
