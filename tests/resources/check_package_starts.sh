@@ -6,7 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z ${DISPLAY:-} ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    # Its own range of display numbers, so that it does not race other tests' xvfb-run -a.
+    exec xvfb-run -a -n $((200 + RANDOM % 100)) -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 deb=$(ls "$1"/*.deb)
 work=$(mktemp -d)
@@ -23,7 +24,13 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
 wm_class=$(xprop -id "$window" WM_CLASS | sed 's/^.* = "\([^"]*\)".*/\1/')
 expected=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/org.zelumbar.Zelumbar.desktop")
 [[ $wm_class == "$expected" ]] || { echo "FAIL: WM_CLASS is $wm_class, the entry names $expected"; status=1; }
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || { echo "FAIL: the window has no 16 px icon"; status=1; }
+# Qt may set the icon just after the window is mapped: give it a moment before judging.
+for _ in $(seq 50); do
+    xprop -id "$window" _NET_WM_ICON >"$work/icon" 2>&1 || true
+    grep -q 'Icon (16 x 16)' "$work/icon" && break
+    sleep 0.2
+done
+grep -q 'Icon (16 x 16)' "$work/icon" || { echo "FAIL: the window has no 16 px icon: $(head -c 200 "$work/icon")"; status=1; }
 
 python3 "$here/close_window.py" "$window"
 code=0
