@@ -18,10 +18,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Команда Зелумбара <team@zelumbar.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the libraries the program links; Qt loads its platform plugin and the
-# SVG icon engine at run time, so those packages are named here.
+# dpkg-shlibdeps finds the libraries the program links. What it loads at run time is named
+# here: Qt's platform plugin and SVG icon engine, the font that stands in for the window's
+# design fonts, and Qt's Russian translations for the file dialog.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6svg6, fonts-liberation, qt6-translations-l10n")
 
 include(CPack)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built Debian package: its name and version, that it holds exactly the installed
-# files, and that its Depends name the package of every library the program links directly and the Qt
-# plugins it loads at run time.
+# files, and that its Depends name the package of every library the program links directly and
+# of what it loads at run time (Qt plugins, the stand-in font, Qt's translations).
 # Usage: check_debian_package.sh PACKAGE_DIR PROJECT_VERSION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +20,7 @@ LC_ALL=C sort "$here/installed_files.txt" | diff -u - "$work/files" || { echo "F
 
 # Names only, without versions and alternatives' bars.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
-needed=(qt6-qpa-plugins libqt6svg6)
+needed=(qt6-qpa-plugins libqt6svg6 fonts-liberation qt6-translations-l10n)
 dpkg-deb -x "$deb" "$work/root"
 # The package that owns a library; with merged /usr, dpkg may know it under /lib or /usr/lib.
 owner() {

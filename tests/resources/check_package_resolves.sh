@@ -4,7 +4,7 @@
 # no network, only the package lists of `apt-get update`.
 # Usage: check_package_resolves.sh PACKAGE_DIR   (exits 77, skipped, without package lists)
 set -euo pipefail
-deb=$(ls "$1"/*.deb)
+deb=$(readlink -f "$(ls "$1"/*.deb)") # apt takes a path with a slash as a file
 if ! ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1; then
     echo "no apt package lists here; run apt-get update"
     exit 77
