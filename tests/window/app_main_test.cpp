@@ -6,13 +6,18 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 class AppMainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetUpApplication(); }
+    void initTestCase() {
+        // Qt's file dialog keeps its own history in the settings; not in the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        SetUpApplication();
+    }
 
     void applicationCarriesTheTitle() {
         QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Зелумбар"));
