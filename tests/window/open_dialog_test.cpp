@@ -12,6 +12,7 @@
 
 #include "modal_watch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
