@@ -1,0 +1,39 @@
+#include "engine/numbered_renaming.h"
+
+#include "engine/integer_text.h"
+
+namespace {
+
+// Two's complement wrap, without the undefined behaviour of signed overflow.
+std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+} // namespace
+
+std::string NumberText(std::int32_t number, bool twoDigit) {
+    std::string text = twoDigit && number <= 9 ? "0" : "";
+    text += std::to_string(number);
+    return text;
+}
+
+void RenameNumbered(const TSelection& selection, const std::string& baseText,
+                    TNumberingOptions& options) {
+    std::int32_t start = 0;
+    if (options.UseStartNumber && !ParseIntegerText(options.StartNumberText, start)) {
+        throw EConvertError("'" + options.StartNumberText + "' is not a valid integer value");
+    }
+    if (start > 0) {
+        options.FromZero = true;
+    }
+    const std::int32_t firstNumber = options.FromZero ? start : WrappingSum(start, 1);
+    const bool twoDigit = options.TwoDigit;
+    WalkSelection(selection,
+                  [&](std::int32_t index, std::string_view bareName, std::string& newName) {
+                      newName = baseText;
+                      newName += NumberText(WrappingSum(firstNumber, index), twoDigit);
+                      newName += '.';
+                      newName += SplitAtLastDot(bareName).extension;
+                      return true;
+                  });
+}

@@ -1,0 +1,70 @@
+#include "engine/rename_batch.h"
+
+#include <memory>
+#include <unordered_map>
+
+std::int32_t ProcessedTotal = 0;
+
+std::string_view BareName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+TNameSplit SplitAtLastDot(std::string_view bareName) {
+    const std::size_t dot = bareName.rfind('.');
+    if (dot == std::string_view::npos) {
+        return {0, bareName, {}};
+    }
+    return {static_cast<std::int32_t>(dot + 1), bareName.substr(0, dot), bareName.substr(dot + 1)};
+}
+
+namespace {
+
+// The folders of one run, each opened and read once, however the selection mixes them.
+class TRunFolders {
+public:
+    TRenameFolder& For(std::string_view folderPath) {
+        if (last_ != nullptr && folderPath == lastPath_) {
+            return *last_;
+        }
+        lastPath_.assign(folderPath);
+        auto& folder = folders_[lastPath_];
+        if (!folder) {
+            folder = std::make_unique<TRenameFolder>(lastPath_);
+        }
+        last_ = folder.get();
+        return *last_;
+    }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<TRenameFolder>> folders_;
+    std::string lastPath_;
+    TRenameFolder* last_ = nullptr;
+};
+
+std::string_view FolderOf(std::string_view path, std::string_view bareName) {
+    std::string_view folder = path.substr(0, path.size() - bareName.size());
+    if (folder.size() > 1) {
+        folder.remove_suffix(1); // the separating '/', except for the root itself
+    }
+    return folder;
+}
+
+} // namespace
+
+void WalkSelection(const TSelection& selection, const TComposeName& compose) {
+    TRunFolders folders;
+    std::string newName;
+    const auto held = static_cast<std::int64_t>(selection.paths.size());
+    for (std::int32_t i = 0; i < selection.count && i < held; ++i) {
+        // Unsigned, so that even the 2^31st file cannot overflow.
+        ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
+        const std::string& path = selection.paths[static_cast<std::size_t>(i)];
+        const std::string_view bareName = BareName(path);
+        newName.clear();
+        if (!compose(i, bareName, newName)) {
+            continue;
+        }
+        RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName);
+    }
+}

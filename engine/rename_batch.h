@@ -1,0 +1,42 @@
+// What every run shares: the selection, the running total, the name functions and the walk.
+//
+//   TSelection --WalkSelection--> per file: raise ProcessedTotal, BareName,
+//              the run composes the new name --> RenameInPlace (rename_in_place.h),
+//              the only step that touches the file system
+#pragma once
+
+#include "engine/rename_in_place.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The chosen files: full paths in the order the dialog lists them, bytes as on disk (UTF-8).
+struct TSelection {
+    std::vector<std::string> paths;
+    std::int32_t count = 0;
+};
+
+// Files visited by all runs since the start: raised by one as the first step for every file.
+extern std::int32_t ProcessedTotal;
+
+// The text after the last '/'; backslash and colon are ordinary characters in Linux names.
+std::string_view BareName(std::string_view path);
+
+// A bare name split at its last dot; dotPosition counts bytes from 1 and is 0 without a dot.
+struct TNameSplit {
+    std::int32_t dotPosition;
+    std::string_view base;
+    std::string_view extension;
+};
+TNameSplit SplitAtLastDot(std::string_view bareName);
+
+// Composes the new bare name of the file at `index` into `newName`; false leaves it alone.
+using TComposeName =
+    std::function<bool(std::int32_t index, std::string_view bareName, std::string& newName)>;
+
+// Visits the selection in order: counts each file, then renames it in its own folder to the
+// name that `compose` gives. A refused rename is ignored and the walk goes on.
+void WalkSelection(const TSelection& selection, const TComposeName& compose);

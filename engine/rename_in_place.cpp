@@ -1,0 +1,188 @@
+#include "engine/rename_in_place.h"
+
+#include "engine/case_folding.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Windows does not store dots and spaces at the end of a name; neither do we.
+std::string_view WithoutTrailingDotsAndSpaces(std::string_view name) {
+    const std::size_t end = name.find_last_not_of(". ");
+    return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
+}
+
+bool Exists(int descriptor, const char* name) {
+    struct stat status;
+    return fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
+TRenameFolder::TRenameFolder(const std::string& folderPath) {
+    // Only a full path names the folder without help from the current directory.
+    if (folderPath.empty() || folderPath.front() != '/') {
+        return;
+    }
+    descriptor_ = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        return;
+    }
+    const int listing = dup(descriptor_);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            close(listing);
+        }
+        // Without the list of names no collision could be seen: refuse every rename instead.
+        close(descriptor_);
+        descriptor_ = -1;
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FoldName(name, newFolded_);
+        ++index_[newFolded_];
+    }
+    closedir(entries);
+}
+
+TRenameFolder::~TRenameFolder() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+std::int32_t TRenameFolder::Entries(std::string_view folded) const {
+    const auto entry = index_.find(folded);
+    return entry == index_.end() ? 0 : entry->second;
+}
+
+void TRenameFolder::Forget(const std::string& folded) {
+    const auto entry = index_.find(folded);
+    if (entry == index_.end()) {
+        return;
+    }
+    if (--entry->second == 0) {
+        index_.erase(entry);
+    }
+}
+
+// Gives 0 or the errno of the failure; `to` is never replaced.
+int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to) {
+    if (way_ == nwRenameFlag) {
+        if (renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        if (errno != EINVAL) {
+            return errno;
+        }
+        way_ = nwLinkThenUnlink; // the file system does not know the flag (exFAT through FUSE)
+    }
+    if (way_ == nwLinkThenUnlink) {
+        if (linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) == 0) {
+            if (unlinkat(descriptor_, from.c_str(), 0) == 0) {
+                return 0;
+            }
+            const int error = errno;
+            unlinkat(descriptor_, to.c_str(), 0); // back to the old name alone
+            return error;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
+            return errno;
+        }
+        way_ = nwCheckThenRename; // no hard links here either
+    }
+    if (Exists(descriptor_, to.c_str())) {
+        return EEXIST;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    // A file that another program creates under `to` between the check and the rename would be
+    // replaced; a file system that takes neither the flag nor hard links leaves no better way.
+    return renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) == 0 ? 0 : errno;
+}
+
+// A case-insensitive file system finds `to` as the file itself, so the rename is refused as
+// taken, or the kernel takes it as a rename onto itself and does nothing. Going through a name
+// of our own changes the letter case there and still replaces nothing anywhere.
+int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) {
+    static std::uint32_t serial = 0;
+    std::string passing;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        passing = ".zelumbar-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        error = MoveNoReplace(from, passing);
+    }
+    if (error != 0) {
+        return error;
+    }
+    // Where only the check is left (FUSE), the kernel may still hold `to` as a cached alias of
+    // the file's old name and the check would see it taken. The folder's index has vouched
+    // that no other entry holds that name; the race is the check's own.
+    const auto moveOn = [this](const std::string& source, const std::string& target) {
+        if (way_ != nwCheckThenRename) {
+            return MoveNoReplace(source, target);
+        }
+        return renameat(descriptor_, source.c_str(), descriptor_, target.c_str()) == 0 ? 0 : errno;
+    };
+    error = moveOn(passing, to);
+    if (error != 0) {
+        // Should even this fail, the file keeps the passing name: nothing is lost.
+        moveOn(passing, from);
+    }
+    return error;
+}
+
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName) {
+    newName = WithoutTrailingDotsAndSpaces(newName);
+    if (folder.descriptor_ < 0 || !IsPlainName(oldName) || !IsPlainName(newName)) {
+        return false;
+    }
+    folder.oldName_.assign(oldName);
+    folder.newName_.assign(newName);
+    if (oldName == newName) {
+        return Exists(folder.descriptor_, folder.oldName_.c_str());
+    }
+    FoldName(oldName, folder.oldFolded_);
+    FoldName(newName, folder.newFolded_);
+    const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
+    // The file itself is one of the entries that fold like its new name in a case-only rename.
+    if (folder.Entries(folder.newFolded_) > (caseOnly ? 1 : 0)) {
+        return false;
+    }
+    int error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
+    if (error == EEXIST && caseOnly) {
+        error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
+    }
+    if (error != 0) {
+        return false;
+    }
+    if (!caseOnly) {
+        const auto oldEntry = folder.index_.find(folder.oldFolded_);
+        if (oldEntry != folder.index_.end() && oldEntry->second == 1) {
+            // Reuse the old entry's node: no allocation per renamed file.
+            auto node = folder.index_.extract(oldEntry);
+            node.key() = folder.newFolded_;
+            folder.index_.insert(std::move(node));
+        } else {
+            folder.Forget(folder.oldFolded_);
+            ++folder.index_[folder.newFolded_];
+        }
+    }
+    return true;
+}

@@ -1,0 +1,56 @@
+// The rename primitive and the folder it works in: the one place of the engine that touches the
+// file system. A rename never replaces a file, and names that differ only in letter case count
+// as the same name, whatever the file system underneath does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// One folder during one run: its directory descriptor and the folded names of its entries,
+// read once when the folder is opened and kept up to date with the run's own renames.
+class TRenameFolder {
+public:
+    // `folderPath` must be absolute; a folder that cannot be opened refuses every rename.
+    explicit TRenameFolder(const std::string& folderPath);
+    ~TRenameFolder();
+    TRenameFolder(const TRenameFolder&) = delete;
+    TRenameFolder& operator=(const TRenameFolder&) = delete;
+
+private:
+    friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
+                              std::string_view newName);
+
+    struct TNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    // Folded name to the number of entries that fold to it: a case-sensitive file system may
+    // hold several.
+    using TFoldedIndex = std::unordered_map<std::string, std::int32_t, TNameHash, std::equal_to<>>;
+
+    // How the file system lets us rename without replacing; lowered once a way is refused.
+    enum TNoReplaceWay { nwRenameFlag, nwLinkThenUnlink, nwCheckThenRename };
+
+    int MoveNoReplace(const std::string& from, const std::string& to);
+    int MoveCaseOnly(const std::string& from, const std::string& to);
+    std::int32_t Entries(std::string_view folded) const;
+    void Forget(const std::string& folded);
+
+    int descriptor_ = -1;
+    TNoReplaceWay way_ = nwRenameFlag;
+    TFoldedIndex index_;
+    std::string oldFolded_;
+    std::string newFolded_;
+    std::string oldName_;
+    std::string newName_;
+};
+
+// Renames the entry `oldName` of `folder` to `newName`, both bare names; true when it is done.
+// Dots and spaces at the end of `newName` are dropped first. Refused, with the file left as it
+// was: a name taken by another entry (letter case not counting), an empty name, "." or "..", a
+// name holding '/' or a NUL byte, a name the file system does not take, an old name that is gone.
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName);

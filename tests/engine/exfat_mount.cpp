@@ -1,0 +1,114 @@
+#include "exfat_mount.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Runs a program with its output discarded, or captured into `output`; true on exit status 0.
+bool Run(std::vector<std::string> arguments, std::string* output = nullptr) {
+    int pipeEnds[2] = {-1, -1};
+    if (output != nullptr && pipe(pipeEnds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) {
+        close(pipeEnds[1]);
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+            output->append(buffer, static_cast<std::size_t>(got));
+        }
+        close(pipeEnds[0]);
+    }
+    if (spawned != 0) {
+        return false;
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+std::string TExfatMount::Mount() {
+    if (geteuid() != 0) {
+        return "mounting a loop device needs root";
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        return "no /dev/fuse";
+    }
+    std::string pattern = "/tmp/zelumbar-exfat-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return "cannot create a work folder in /tmp";
+    }
+    workFolder_ = pattern;
+    image_ = workFolder_ + "/image";
+    mountPoint_ = workFolder_ + "/mnt";
+    const int image = open(image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool sized = image >= 0 && ftruncate(image, 16 << 20) == 0;
+    if (image >= 0) {
+        close(image);
+    }
+    if (!sized || mkdir(mountPoint_.c_str(), 0700) != 0) {
+        return "cannot create the image";
+    }
+    if (!Run({"mkfs.exfat", image_})) {
+        return "mkfs.exfat failed (exfatprogs missing?)";
+    }
+    std::string device;
+    if (!Run({"losetup", "--find", "--show", image_}, &device)) {
+        return "no free loop device (losetup failed)";
+    }
+    device_ = device.substr(0, device.find('\n'));
+    attached_ = true;
+    if (!Run({"mount.exfat-fuse", device_, mountPoint_})) {
+        return "mount.exfat-fuse " + device_ + " failed (exfat-fuse missing?)";
+    }
+    mounted_ = true;
+    // The mounted device keeps the image open: detaching now lets the kernel free the loop
+    // device by itself at the unmount, and the image needs no name any more.
+    if (Run({"losetup", "--detach", device_})) {
+        attached_ = false;
+    }
+    unlink(image_.c_str());
+    return {};
+}
+
+TExfatMount::~TExfatMount() {
+    if (mounted_ && !Run({"umount", mountPoint_})) {
+        Run({"umount", "--lazy", mountPoint_});
+    }
+    if (attached_) {
+        Run({"losetup", "--detach", device_});
+    }
+    if (!workFolder_.empty()) {
+        unlink(image_.c_str());
+        rmdir(mountPoint_.c_str());
+        rmdir(workFolder_.c_str());
+    }
+}

@@ -1,0 +1,71 @@
+#include "test_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TTestFolder::TTestFolder(const std::string& parent) {
+    const fs::path base = parent.empty() ? fs::temp_directory_path() : fs::path(parent);
+    std::string pattern = (base / "zelumbar-engine-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a folder in " + base.string());
+    }
+    path_ = pattern;
+}
+
+TTestFolder::~TTestFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void TTestFolder::Create(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        std::ofstream file(PathOf(name), std::ios::binary);
+        file << ContentFor(name);
+        if (!file) {
+            throw std::runtime_error("cannot create " + PathOf(name));
+        }
+    }
+}
+
+void TTestFolder::CreateFolder(const std::string& name) {
+    fs::create_directory(PathOf(name));
+}
+
+std::map<std::string, std::string> TTestFolder::Listing() const {
+    std::map<std::string, std::string> listing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            listing[name] = "<folder>";
+            continue;
+        }
+        std::ifstream file(entry.path(), std::ios::binary);
+        listing[name] = std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    return listing;
+}
+
+TSelection TTestFolder::Select(const std::vector<std::string>& names) const {
+    TSelection selection;
+    for (const std::string& name : names) {
+        selection.paths.push_back(PathOf(name));
+    }
+    selection.count = static_cast<std::int32_t>(selection.paths.size());
+    return selection;
+}
+
+std::map<std::string, std::string>
+ExpectedListing(const std::vector<std::string>& created,
+                const std::map<std::string, std::string>& renames) {
+    std::map<std::string, std::string> listing;
+    for (const std::string& name : created) {
+        const auto renamed = renames.find(name);
+        listing[renamed == renames.end() ? name : renamed->second] = TTestFolder::ContentFor(name);
+    }
+    return listing;
+}

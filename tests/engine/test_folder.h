@@ -1,0 +1,39 @@
+// A real temporary folder for the engine tests: files with distinct contents, the listing of
+// what is on disk, and the selection of full paths that the runs take.
+#pragma once
+
+#include "engine/rename_batch.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class TTestFolder {
+public:
+    // A fresh folder below `parent` (the system's temporary folder when empty).
+    explicit TTestFolder(const std::string& parent = "");
+    ~TTestFolder();
+    TTestFolder(const TTestFolder&) = delete;
+    TTestFolder& operator=(const TTestFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+
+    // Creates each file with a content of its own ("content of <name>").
+    void Create(const std::vector<std::string>& names);
+    void CreateFolder(const std::string& name);
+    // Bare name to content of every entry; a folder shows as "<folder>".
+    std::map<std::string, std::string> Listing() const;
+    TSelection Select(const std::vector<std::string>& names) const;
+
+    static std::string ContentFor(const std::string& name) { return "content of " + name; }
+
+private:
+    std::string path_;
+};
+
+// The listing expected after a run: `renames` maps a created name to the name it ends under;
+// every other created file keeps its name, and each keeps its original content.
+std::map<std::string, std::string>
+ExpectedListing(const std::vector<std::string>& created,
+                const std::map<std::string, std::string>& renames);
