@@ -149,8 +149,14 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
 }
 
 bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName) {
-    newName = WithoutTrailingDotsAndSpaces(newName);
-    if (folder.descriptor_ < 0 || !IsPlainName(oldName) || !IsPlainName(newName)) {
+    if (folder.descriptor_ < 0 || !IsPlainName(oldName)) {
+        return false;
+    }
+    // A name given back unchanged is no new name: "notes." stays as it is.
+    if (newName != oldName) {
+        newName = WithoutTrailingDotsAndSpaces(newName);
+    }
+    if (!IsPlainName(newName)) {
         return false;
     }
     folder.oldName_.assign(oldName);

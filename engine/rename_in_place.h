@@ -50,7 +50,8 @@ private:
 };
 
 // Renames the entry `oldName` of `folder` to `newName`, both bare names; true when it is done.
-// Dots and spaces at the end of `newName` are dropped first. Refused, with the file left as it
-// was: a name taken by another entry (letter case not counting), an empty name, "." or "..", a
-// name holding '/' or a NUL byte, a name the file system does not take, an old name that is gone.
+// Dots and spaces at the end of a `newName` that differs from `oldName` are dropped first. Refused,
+// with the file left as it was: a name taken by another entry (letter case not counting), an empty
+// name, "." or "..", a name holding '/' or a NUL byte, a name the file system does not take, an old
+// name that is gone.
 bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName);

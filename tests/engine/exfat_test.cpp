@@ -1,4 +1,6 @@
 // The renames on a real case-insensitive file system: exFAT through FUSE on a loop device.
+#include "engine/extension_case.h"
+#include "engine/extension_replacement.h"
 #include "engine/numbered_renaming.h"
 
 #include "exfat_mount.h"
@@ -67,6 +69,18 @@ TEST_F(Exfat, ChainOfNamesInSelectionOrder) {
     TRenameFolder folder(Folder().Path());
     EXPECT_FALSE(RenameInPlace(folder, "X3.txt", "X4.TXT"));
     EXPECT_FALSE(RenameInPlace(folder, "X3.txt", "X2.txt"));
+}
+
+TEST_F(Exfat, ExtensionRunsChangeLetterCase) {
+    const std::vector<std::string> files = {"photo.JPG", "song.Mp3", "a.txt", "a.doc"};
+    Folder().Create(files);
+    const std::int32_t totalBefore = ProcessedTotal;
+    ChangeExtensionCase(Folder().Select({"photo.JPG", "song.Mp3"}), cdLower);
+    ReplaceExtensions(Folder().Select({"song.mp3", "a.txt", "a.doc"}), "MP3");
+    EXPECT_EQ(Folder().Listing(), ExpectedListing(files, {{"photo.JPG", "photo.jpg"},
+                                                          {"song.Mp3", "song.MP3"},
+                                                          {"a.txt", "a.MP3"}}));
+    EXPECT_EQ(ProcessedTotal, totalBefore + 5);
 }
 
 } // namespace

@@ -81,6 +81,8 @@ TEST(RenameInPlace, ResultsOfOneRename) {
          "photo.JPG"},
         {"same name", {"a.txt"}, "a.txt", "a.txt", true, "a.txt"},
         {"dots and spaces at the end", {"a.txt"}, "a.txt", "X1. . ", true, "X1"},
+        {"unchanged name ending in a dot", {"notes."}, "notes.", "notes.", true, "notes."},
+        {"dotted name onto itself", {"X1"}, "X1", "X1.", true, "X1"},
         {"only dots and spaces", {"a.txt"}, "a.txt", ". .", false, "a.txt"},
         {"dot dot", {"a.txt"}, "a.txt", "..", false, "a.txt"},
         {"slash", {"a.txt"}, "a.txt", "../escaped.txt", false, "a.txt"},
