@@ -1,9 +1,7 @@
 #include "open_dialog.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 
 bool TOpenDialog::Execute() {
     Files.clear();
@@ -11,7 +9,6 @@ bool TOpenDialog::Execute() {
     if (!chosen || chosen->isEmpty())
         return false;
     Files = *chosen;
-    QDir::setCurrent(QFileInfo(Files.first()).absolutePath());
     return true;
 }
 

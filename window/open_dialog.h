@@ -1,5 +1,5 @@
-// OpenDialog1: picks any number of existing files in one folder. A confirmed choice leaves the
-// current directory at that folder, since the renames name each file relative to it.
+// OpenDialog1: picks any number of existing files in one folder. The current directory stays
+// as it was: the renames work in the folder of each chosen file.
 #pragma once
 
 #include <QStringList>

@@ -1,45 +1,158 @@
 // The click handlers of Form1: which page is in view, what each button and toggle does and the
 // texts the flow puts on its labels. Every handler runs its body through RunGuarded, so that an
 // exception ends the handler, shows the error box and leaves the message loop running.
+#include "wizard_flow.h"
+
+#include "engine/extension_case.h"
+#include "engine/extension_replacement.h"
+#include "engine/numbered_renaming.h"
 #include "error_box.h"
 #include "main_window.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+std::int32_t SelectionCount = 0;
+TRenameMode RenameMode = rmNone;
+bool TwoDigit = false;
+bool FromZero = false;
+bool UseStartNumber = false;
+std::int32_t TwoDigitClicks = 0;
+std::int32_t FromZeroClicks = 0;
+std::int32_t StartNumberClicks = 0;
+
+void ResetWizardValues() {
+    SelectionCount = 0;
+    RenameMode = rmNone;
+    TwoDigit = FromZero = UseStartNumber = false;
+    TwoDigitClicks = FromZeroClicks = StartNumberClicks = 0;
+}
+
+namespace {
+
+// The flag follows the count of click events and never the control's own state.
+void CountClick(std::int32_t& clicks, bool& flag) {
+    ++clicks;
+    if (clicks == 1) {
+        flag = true;
+    } else if (clicks == 2) {
+        clicks = 0;
+        flag = false;
+    }
+}
+
+// The first SelectionCount chosen files, as bytes that name them on disk.
+TSelection ChosenFiles(const TOpenDialog& dialog) {
+    TSelection selection;
+    selection.paths = dialog.EncodedFiles();
+    selection.paths.resize(static_cast<std::size_t>(SelectionCount));
+    selection.count = SelectionCount;
+    return selection;
+}
+
+} // namespace
+
+void ShowFinishPage(TForm1& form) {
+    // The enter button's runs start on Panel2, the case runs on Panel4.
+    form.Panel2->hide();
+    form.Panel4->hide();
+    form.Panel3->show();
+    form.Label6->setText(QString::number(ProcessedTotal));
+    form.Label3->setText(QStringLiteral("Завершено!"));
+}
+
 void TForm1::SpeedButton1Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        if (OpenDialog1->Execute()) {
+            SelectionCount = static_cast<std::int32_t>(OpenDialog1->Files.size());
+            Panel1->hide();
+            Panel4->show();
+        }
+        if (SelectionCount == 0)
+            Label1->setText(QStringLiteral("Не выбран ни один файл!"));
+    });
 }
 
 void TForm1::SpeedButton2Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        const QString text = MaskEdit1->text();
+        if (text.isEmpty()) {
+            Label2->setText(QStringLiteral("Введите данные!"));
+            return;
+        }
+        // Typed text becomes bytes the way the file system stores names.
+        const std::string bytes = QFile::encodeName(text).toStdString();
+        if (RenameMode == rmChangeName) {
+            TNumberingOptions options{FromZero, TwoDigit, UseStartNumber,
+                                      Nacnum1->text().toStdString()};
+            RenameNumbered(ChosenFiles(*OpenDialog1), bytes, options);
+            // A start number above 0 turns FromZero on for good.
+            FromZero = options.FromZero;
+            ShowFinishPage(*this);
+        } else if (RenameMode == rmChangeExtension) {
+            ReplaceExtensions(ChosenFiles(*OpenDialog1), bytes);
+            ShowFinishPage(*this);
+        }
+    });
 }
 
 void TForm1::SpeedButton3Click() {
-    RunGuarded([] {});
+    // The loop ends once this handler has returned.
+    RunGuarded([] { QCoreApplication::exit(0); });
 }
 
 void TForm1::SpeedButton4Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        RenameMode = rmChangeName;
+        Panel4->hide();
+        Panel2->show();
+        CheckBox1->show();
+        Selfnum1->show();
+        Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
+    });
 }
 
 void TForm1::SpeedButton5Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        RenameMode = rmChangeExtension;
+        Panel4->hide();
+        Panel2->show();
+        Label2->setText(QStringLiteral("Новое расширение файла:"));
+    });
 }
 
 void TForm1::SpeedButton6Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        ChangeExtensionCase(ChosenFiles(*OpenDialog1), cdUpper);
+        ShowFinishPage(*this);
+    });
 }
 
 void TForm1::SpeedButton7Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        ChangeExtensionCase(ChosenFiles(*OpenDialog1), cdLower);
+        ShowFinishPage(*this);
+    });
 }
 
 void TForm1::CheckBox1Click() {
-    RunGuarded([] {});
+    RunGuarded([] { CountClick(TwoDigitClicks, TwoDigit); });
 }
 
 void TForm1::Selfnum1Click() {
-    RunGuarded([] {});
+    RunGuarded([this] {
+        CountClick(StartNumberClicks, UseStartNumber);
+        // The typed start number stays in the box while it is hidden.
+        if (UseStartNumber) {
+            Nacnum1->show();
+            Selfnum1->setText(QStringLiteral("Не задавать нач.номер"));
+        } else {
+            Nacnum1->hide();
+            Selfnum1->setText(QStringLiteral("Задать начальный номер"));
+        }
+    });
 }
 
 void TForm1::CheckBox2Click() {
-    RunGuarded([] {});
+    RunGuarded([] { CountClick(FromZeroClicks, FromZero); });
 }

@@ -1,5 +1,5 @@
 // OpenDialog1 over real files: what Execute returns, the list of chosen files it leaves, the
-// current directory after a confirmed choice, and the bytes handed on for each name.
+// current directory it leaves alone, and the bytes handed on for each name.
 #include "open_dialog.h"
 
 #include <QDialogButtonBox>
@@ -81,8 +81,8 @@ private slots:
         QCOMPARE(dialog.Execute(), confirmed);
         QVERIFY(emptiedBeforeShowing);
         QCOMPARE(dialog.Files, confirmed ? paths : QStringList{});
-        // The renames name each file relative to the current directory.
-        QCOMPARE(QDir::currentPath(), confirmed ? QDir(folder_.path()).canonicalPath() : startDir_);
+        // The renames work in each file's own folder; nothing may move the current directory.
+        QCOMPARE(QDir::currentPath(), startDir_);
     }
 
     void namesHandedOnAsTheFileSystemHoldsThem() {

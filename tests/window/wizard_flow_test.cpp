@@ -1,0 +1,578 @@
+// The wizard flow in Form1, driven by clicks inside the message loop with the file dialog
+// replaced: the pages and texts of each road, the option toggles, the runs over real files in a
+// temporary folder, the error box of a bad start number, and the end of the program.
+#include "app_main.h"
+#include "engine/rename_batch.h"
+#include "main_window.h"
+#include "wizard_flow.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using TListing = std::map<std::string, std::string>;
+
+const QString kChoosePrompt = QStringLiteral("Выберите файлы для переименования:");
+const QString kNothingChosen = QStringLiteral("Не выбран ни один файл!");
+const QString kNamePrompt = QStringLiteral("Новое имя файла без расширения:");
+const QString kExtensionPrompt = QStringLiteral("Новое расширение файла:");
+const QString kEnterData = QStringLiteral("Введите данные!");
+const QString kSetStart = QStringLiteral("Задать начальный номер");
+const QString kUnsetStart = QStringLiteral("Не задавать нач.номер");
+
+// Exit codes of the message loop that tell how a road ended.
+constexpr int kStillRunning = 77;
+constexpr int kHung = 78;
+
+std::string ContentOf(const std::string& name) {
+    return "content of " + name;
+}
+
+void WriteFile(const std::filesystem::path& folder, const std::string& name,
+               const std::string& content) {
+    std::ofstream(folder / name) << content;
+}
+
+// Every entry of a folder with its content, names as raw bytes.
+TListing Listing(const QString& folder) {
+    TListing listing;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(folder).data())) {
+        std::ifstream in(entry.path());
+        listing[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return listing;
+}
+
+QByteArray Show(const TListing& listing) {
+    QByteArray text;
+    for (const auto& [name, content] : listing)
+        text += "[" + QByteArray::fromStdString(name) + "] ";
+    return text;
+}
+
+// Key presses carrying each character, Cyrillic ones too, as the keyboard sends them.
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Closes every message box that comes up, as the user would with its OK button, and keeps
+// what it said.
+class TBoxCatcher : public QObject {
+public:
+    QStringList texts;
+    QStringList titles;
+    QList<QMessageBox::Icon> icons;
+
+    TBoxCatcher() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            titles << box->windowTitle();
+            icons << box->icon();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        timer_.start(10);
+    }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+class WizardFlowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<QTemporaryDir> decoy_;
+    TListing decoyFiles_;
+    std::vector<std::string> names_;
+    QString startDir_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TBoxCatcher> boxes_;
+    std::optional<QStringList> answer_;
+    QStringList failures_;
+
+    // A fresh folder holding one file of each name, each with its own content; the dialog
+    // returns them in this order.
+    void MakeFiles(const std::vector<std::string>& names) {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        names_ = names;
+        for (const std::string& name : names)
+            WriteFile(QFile::encodeName(folder_->path()).toStdString(), name, ContentOf(name));
+    }
+
+    QStringList ChosenPaths() const {
+        QStringList paths;
+        for (const std::string& name : names_)
+            paths << QDir(folder_->path()).filePath(QFile::decodeName(name.c_str()));
+        return paths;
+    }
+
+    // The chosen files, file i now named renamed[i].
+    TListing Renamed(const QStringList& renamed) const {
+        TListing listing;
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            listing[QFile::encodeName(renamed[qsizetype(i)]).toStdString()] = ContentOf(names_[i]);
+        return listing;
+    }
+
+    TListing Unchanged() const {
+        TListing listing;
+        for (const std::string& name : names_)
+            listing[name] = ContentOf(name);
+        return listing;
+    }
+
+    QWidget* Control(const QString& name) const { return form_->findChild<QWidget*>(name); }
+
+    bool Fail(const QString& step, const QString& why) {
+        failures_ << step + ": " + why;
+        return false;
+    }
+
+    // One user action. "browse" confirms the dialog with the chosen files, "cancel" cancels it;
+    // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1; "space:C" and "double:C" press
+    // the space bar on C or double-click it; "close" closes the window; any other step is a
+    // mouse click on the control of that name.
+    bool Step(const QString& step) {
+        const QString kind = step.section(':', 0, 0);
+        const QString argument = step.section(':', 1);
+        if (kind == "browse" || kind == "cancel") {
+            answer_ = kind == "browse" ? std::optional(ChosenPaths()) : std::nullopt;
+            return Step("SpeedButton1");
+        }
+        if (kind == "close")
+            return form_->close();
+        if (kind == "type" || kind == "start") {
+            QLineEdit* edit = kind == "type" ? form_->MaskEdit1 : form_->Nacnum1;
+            if (!edit->isVisible())
+                return Fail(step, "the box is not in view");
+            edit->clear();
+            TypeText(edit, argument);
+            return true;
+        }
+        const QString name = argument.isEmpty() ? kind : argument;
+        QWidget* control = Control(name);
+        if (!control || !control->isVisible())
+            return Fail(step, "the control is not in view");
+        if (kind == "space") {
+            QTest::keyClick(control, Qt::Key_Space);
+        } else if (kind == "double") {
+            // What the system delivers for a double click.
+            const QPoint centre = control->rect().center();
+            QTest::mousePress(control, Qt::LeftButton, {}, centre);
+            QTest::mouseRelease(control, Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(control, Qt::LeftButton, {}, centre);
+            QTest::mouseRelease(control, Qt::LeftButton, {}, centre);
+        } else {
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+        return true;
+    }
+
+    // Runs the steps one after another inside the program's message loop and tells whether the
+    // loop then ended (0) or went on (kStillRunning).
+    int RunRoad(const QStringList& steps) {
+        QObject guard;
+        const bool endsProgram =
+            !steps.isEmpty() && (steps.last() == "close" || steps.last() == "SpeedButton3");
+        QTimer::singleShot(0, &guard, [&] {
+            for (const QString& step : steps)
+                if (!Step(step))
+                    break;
+            if (!endsProgram)
+                QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(kStillRunning); });
+        });
+        QTimer::singleShot(30000, &guard, [] { QCoreApplication::exit(kHung); }); // hang only
+        return QApplication::exec();
+    }
+
+    QString PageInView() const {
+        QStringList shown;
+        for (QWidget* page : {form_->Panel1, form_->Panel2, form_->Panel3, form_->Panel4})
+            if (page->isVisible())
+                shown << page->objectName();
+        return shown.join(',');
+    }
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    void init() {
+        ResetWizardValues();
+        ProcessedTotal = 0;
+        failures_.clear();
+        answer_.reset();
+        MakeFiles({"b.JPG", "c", "a.txt"});
+
+        // The current directory holds files of the same names, which no run may touch.
+        startDir_ = QDir::currentPath();
+        decoy_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(decoy_->isValid());
+        for (const std::string& name : names_)
+            WriteFile(QFile::encodeName(decoy_->path()).toStdString(), name, "decoy " + name);
+        decoyFiles_ = Listing(decoy_->path());
+        QVERIFY(QDir::setCurrent(decoy_->path()));
+
+        form_ = std::make_unique<TForm1>();
+        Form1 = form_.get();
+        form_->OpenDialog1->Interact = [this] { return answer_; };
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        boxes_ = std::make_unique<TBoxCatcher>();
+    }
+
+    void cleanup() {
+        boxes_.reset();
+        const QString current = QDir::currentPath();
+        QDir::setCurrent(startDir_);
+        QCOMPARE(current, QDir(decoy_->path()).canonicalPath());
+        QCOMPARE(Show(Listing(decoy_->path())), Show(decoyFiles_));
+        QCOMPARE(Listing(decoy_->path()), decoyFiles_);
+        Form1 = nullptr;
+        form_.reset();
+    }
+
+    // Every transition from the program's start, one road per row. The dialog returns b.JPG, c,
+    // a.txt in this order; "renamed" gives their names afterwards in that order.
+    void stateTable_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("labels"); // Label1, Label2
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("flags"); // TwoDigit, FromZero, UseStartNumber
+        QTest::addColumn<QString>("shown"); // CheckBox1, Nacnum1
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("renamed"); // empty: nothing renamed
+
+        const QStringList start = {kChoosePrompt, kNamePrompt};
+        const QStringList cancelled = {kNothingChosen, kNamePrompt};
+        const QStringList extension = {kChoosePrompt, kExtensionPrompt};
+        const QStringList enterData = {kChoosePrompt, kEnterData};
+        const QStringList none;
+        // clang-format off
+        QTest::newRow("1 start") << QStringList{}
+            << false << "Panel1" << start << int(rmNone) << "000" << "00" << "" << none;
+        QTest::newRow("2 browse confirmed") << QStringList{"browse"}
+            << false << "Panel4" << start << int(rmNone) << "000" << "00" << "" << none;
+        QTest::newRow("3 browse cancelled") << QStringList{"cancel"}
+            << false << "Panel1" << cancelled << int(rmNone) << "000" << "00" << "" << none;
+        QTest::newRow("3 cancelled twice") << QStringList{"cancel", "cancel"}
+            << false << "Panel1" << cancelled << int(rmNone) << "000" << "00" << "" << none;
+        QTest::newRow("4 change name") << QStringList{"browse", "SpeedButton4"}
+            << false << "Panel2" << start << int(rmChangeName) << "000" << "10" << "" << none;
+        QTest::newRow("5 change extension") << QStringList{"browse", "SpeedButton5"}
+            << false << "Panel2" << extension << int(rmChangeExtension) << "000" << "00" << ""
+            << none;
+        QTest::newRow("6 upper case, MaskEdit1 empty") << QStringList{"browse", "SpeedButton6"}
+            << false << "Panel3" << start << int(rmNone) << "000" << "00" << ""
+            << QStringList{"b.JPG", "c", "a.TXT"};
+        QTest::newRow("7 lower case, MaskEdit1 empty") << QStringList{"browse", "SpeedButton7"}
+            << false << "Panel3" << start << int(rmNone) << "000" << "00" << ""
+            << QStringList{"b.jpg", "c", "a.txt"};
+        QTest::newRow("8 toggles, change name")
+            << QStringList{"browse", "SpeedButton4", "CheckBox1", "CheckBox2", "Selfnum1"}
+            << false << "Panel2" << start << int(rmChangeName) << "111" << "11" << "" << none;
+        QTest::newRow("8 toggles, change extension")
+            << QStringList{"browse", "SpeedButton5", "CheckBox2", "Selfnum1"}
+            << false << "Panel2" << extension << int(rmChangeExtension) << "011" << "01" << ""
+            << none;
+        QTest::newRow("9 empty text, change name") << QStringList{"browse", "SpeedButton4", "SpeedButton2"}
+            << false << "Panel2" << enterData << int(rmChangeName) << "000" << "10" << "" << none;
+        QTest::newRow("9 empty text, change extension")
+            << QStringList{"browse", "SpeedButton5", "SpeedButton2"}
+            << false << "Panel2" << enterData << int(rmChangeExtension) << "000" << "00" << ""
+            << none;
+        QTest::newRow("9 empty text is refused before the start number is read")
+            << QStringList{"browse", "SpeedButton4", "Selfnum1", "start:12a", "SpeedButton2"}
+            << false << "Panel2" << enterData << int(rmChangeName) << "001" << "11" << "" << none;
+        QTest::newRow("10 start number does not convert")
+            << QStringList{"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "SpeedButton2"}
+            << false << "Panel2" << start << int(rmChangeName) << "001" << "11"
+            << "'12a' is not a valid integer value." << none;
+        QTest::newRow("11 change name")
+            << QStringList{"browse", "SpeedButton4", "type:X", "SpeedButton2"}
+            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
+            << QStringList{"X1.JPG", "X2", "X3.txt"};
+        QTest::newRow("11 Cyrillic base name")
+            << QStringList{"browse", "SpeedButton4", "type:Фото", "SpeedButton2"}
+            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
+            << QStringList{"Фото1.JPG", "Фото2", "Фото3.txt"};
+        QTest::newRow("11 from zero")
+            << QStringList{"browse", "SpeedButton4", "type:X", "CheckBox2", "SpeedButton2"}
+            << false << "Panel3" << start << int(rmChangeName) << "010" << "10" << ""
+            << QStringList{"X0.JPG", "X1", "X2.txt"};
+        QTest::newRow("11 two digits and start number 9, which turns FromZero on")
+            << QStringList{"browse", "SpeedButton4", "type:X", "CheckBox1", "Selfnum1", "start:9",
+                           "SpeedButton2"}
+            << false << "Panel3" << start << int(rmChangeName) << "111" << "11" << ""
+            << QStringList{"X09.JPG", "X10", "X11.txt"};
+        QTest::newRow("11 start number switched off again is not read")
+            << QStringList{"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "Selfnum1",
+                           "SpeedButton2"}
+            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
+            << QStringList{"X1.JPG", "X2", "X3.txt"};
+        QTest::newRow("11 a single blank starts the run")
+            << QStringList{"browse", "SpeedButton4", "type: ", "SpeedButton2"}
+            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
+            << QStringList{" 1.JPG", " 2", " 3.txt"};
+        QTest::newRow("12 change extension")
+            << QStringList{"browse", "SpeedButton5", "type:md", "SpeedButton2"}
+            << false << "Panel3" << extension << int(rmChangeExtension) << "000" << "00" << ""
+            << QStringList{"b.md", "c", "a.md"};
+        QTest::newRow("12 the numbering options change nothing")
+            << QStringList{"browse", "SpeedButton5", "type:md", "CheckBox2", "Selfnum1",
+                           "start:12a", "SpeedButton2"}
+            << false << "Panel3" << extension << int(rmChangeExtension) << "011" << "01" << ""
+            << QStringList{"b.md", "c", "a.md"};
+        // The new names end with a dot and a blank, which are not kept.
+        QTest::newRow("12 a single blank starts the run")
+            << QStringList{"browse", "SpeedButton5", "type: ", "SpeedButton2"}
+            << false << "Panel3" << extension << int(rmChangeExtension) << "000" << "00" << ""
+            << QStringList{"b", "c", "a"};
+        QTest::newRow("13 exit") << QStringList{"browse", "SpeedButton7", "SpeedButton3"}
+            << true << "" << start << int(rmNone) << "000" << "00" << ""
+            << QStringList{"b.jpg", "c", "a.txt"};
+        QTest::newRow("14 closed on Panel1") << QStringList{"close"}
+            << true << "" << start << int(rmNone) << "000" << "00" << "" << none;
+        QTest::newRow("14 closed on Panel4") << QStringList{"browse", "close"}
+            << true << "" << start << int(rmNone) << "000" << "00" << "" << none;
+        QTest::newRow("14 closed on Panel2")
+            << QStringList{"browse", "SpeedButton4", "type:X", "close"}
+            << true << "" << start << int(rmChangeName) << "000" << "10" << "" << none;
+        QTest::newRow("14 closed on Panel3") << QStringList{"browse", "SpeedButton6", "close"}
+            << true << "" << start << int(rmNone) << "000" << "00" << ""
+            << QStringList{"b.JPG", "c", "a.TXT"};
+        // clang-format on
+    }
+
+    void stateTable() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, ends);
+        QFETCH(QString, page);
+        QFETCH(QStringList, labels);
+        QFETCH(int, mode);
+        QFETCH(QString, flags);
+        QFETCH(QString, shown);
+        QFETCH(QString, box);
+        QFETCH(QStringList, renamed);
+
+        QCOMPARE(RunRoad(steps), ends ? 0 : kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+
+        const bool ran = !renamed.isEmpty();
+        const TListing expected = ran ? Renamed(renamed) : Unchanged();
+        const TListing actual = Listing(folder_->path());
+        QCOMPARE(Show(actual), Show(expected));
+        QCOMPARE(actual, expected);
+        QCOMPARE(ProcessedTotal, ran ? 3 : 0);
+        QCOMPARE(boxes_->texts, box.isEmpty() ? QStringList{} : QStringList{box});
+
+        QCOMPARE(SelectionCount, steps.contains("browse") ? 3 : 0);
+        QCOMPARE(int(RenameMode), mode);
+        const QString flagsNow = QString("%1%2%3").arg(TwoDigit).arg(FromZero).arg(UseStartNumber);
+        QCOMPARE(flagsNow, flags);
+        if (ends)
+            return;
+        QCOMPARE(PageInView(), page);
+        QCOMPARE(form_->Label1->text(), labels[0]);
+        QCOMPARE(form_->Label2->text(), labels[1]);
+        QCOMPARE(form_->Label4->text(), QStringLiteral("Что вы хотите сделать:"));
+        if (page == "Panel2") {
+            QCOMPARE(form_->CheckBox1->isVisible(), shown[0] == '1');
+            QCOMPARE(form_->Nacnum1->isVisible(), shown[1] == '1');
+            QCOMPARE(form_->Selfnum1->text(), shown[1] == '1' ? kUnsetStart : kSetStart);
+            QVERIFY(form_->CheckBox2->isVisible());
+            QVERIFY(form_->Selfnum1->isVisible());
+        }
+        QCOMPARE(form_->Label3->text(), ran ? QStringLiteral("Завершено!") : "Label3");
+        QCOMPARE(form_->Label6->text(), ran ? "3" : "Label6");
+    }
+
+    // A cancel keeps Panel1 with its message; the next confirmed choice, here of one file,
+    // leads on as any other.
+    void cancelThenSuccess() {
+        QCOMPARE(RunRoad({"cancel"}), kStillRunning);
+        QCOMPARE(PageInView(), "Panel1");
+        QCOMPARE(form_->Label1->text(), kNothingChosen);
+        QCOMPARE(form_->OpenDialog1->Files, QStringList{});
+
+        MakeFiles({"Single.TXT"});
+        QCOMPARE(RunRoad({"browse"}), kStillRunning);
+        QCOMPARE(PageInView(), "Panel4");
+        QCOMPARE(SelectionCount, 1);
+        QCOMPARE(RunRoad({"SpeedButton7"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(Listing(folder_->path()), Renamed({"Single.txt"}));
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label6->text(), "1");
+    }
+
+    // Click events of each toggle: the flag follows their number, and the run shows it.
+    void clickCounts_data() {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<QStringList>("renamed");
+        const QStringList plain = {"X1.JPG", "X2", "X3.txt"};
+        // clang-format off
+        QTest::newRow("CheckBox1 twice") << QStringList{"CheckBox1", "CheckBox1"} << false << plain;
+        QTest::newRow("CheckBox1 three times") << QStringList{"CheckBox1", "CheckBox1", "CheckBox1"}
+            << true << QStringList{"X01.JPG", "X02", "X03.txt"};
+        QTest::newRow("CheckBox1 space bar twice")
+            << QStringList{"space:CheckBox1", "space:CheckBox1"} << false << plain;
+        QTest::newRow("CheckBox1 space bar and mouse, three")
+            << QStringList{"space:CheckBox1", "CheckBox1", "space:CheckBox1"}
+            << true << QStringList{"X01.JPG", "X02", "X03.txt"};
+        QTest::newRow("CheckBox2 twice") << QStringList{"CheckBox2", "CheckBox2"} << false << plain;
+        QTest::newRow("CheckBox2 three times") << QStringList{"CheckBox2", "CheckBox2", "CheckBox2"}
+            << true << QStringList{"X0.JPG", "X1", "X2.txt"};
+        QTest::newRow("CheckBox2 space bar three times")
+            << QStringList{"space:CheckBox2", "space:CheckBox2", "space:CheckBox2"}
+            << true << QStringList{"X0.JPG", "X1", "X2.txt"};
+        // The start number is typed after the first click and stays through the others.
+        QTest::newRow("Selfnum1 twice") << QStringList{"Selfnum1", "start:7", "Selfnum1"}
+            << false << plain;
+        QTest::newRow("Selfnum1 three times")
+            << QStringList{"Selfnum1", "start:7", "Selfnum1", "Selfnum1"}
+            << true << QStringList{"X7.JPG", "X8", "X9.txt"};
+        QTest::newRow("Selfnum1 double click leaves it off")
+            << QStringList{"Selfnum1", "start:7", "Selfnum1", "double:Selfnum1"} << false << plain;
+        QTest::newRow("Selfnum1 double click leaves it on")
+            << QStringList{"Selfnum1", "start:7", "double:Selfnum1"}
+            << true << QStringList{"X7.JPG", "X8", "X9.txt"};
+        // clang-format on
+    }
+
+    void clickCounts() {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, flag);
+        QFETCH(QStringList, renamed);
+        const QString control = clicks.last().section(':', -1);
+
+        QCOMPARE(RunRoad(QStringList{"browse", "SpeedButton4", "type:X"} + clicks), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        if (control == "CheckBox1") {
+            QCOMPARE(TwoDigit, flag);
+            QCOMPARE(form_->CheckBox1->isChecked(), flag);
+        } else if (control == "CheckBox2") {
+            QCOMPARE(FromZero, flag);
+            QCOMPARE(form_->CheckBox2->isChecked(), flag);
+        } else {
+            QCOMPARE(UseStartNumber, flag);
+            QCOMPARE(form_->Nacnum1->isVisible(), flag);
+            QCOMPARE(form_->Selfnum1->text(), flag ? kUnsetStart : kSetStart);
+            QCOMPARE(form_->Nacnum1->text(), "7");
+        }
+
+        QCOMPARE(RunRoad({"SpeedButton2"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(boxes_->texts, QStringList{});
+        QCOMPARE(Listing(folder_->path()), Renamed(renamed));
+    }
+
+    // Every visited file counts, renamed or not, and the total is plain decimal text.
+    void finishPage_data() {
+        QTest::addColumn<int>("extraFiles");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("a refused and a skipped file") << 0 << "3";
+        QTest::newRow("four digits, no grouping") << 1231 << "1234";
+    }
+
+    void finishPage() {
+        QFETCH(int, extraFiles);
+        QFETCH(QString, total);
+        std::vector<std::string> names = {"a.txt", "b.txt", "c"};
+        for (int i = 0; i < extraFiles; ++i)
+            names.push_back("f" + std::to_string(i) + ".txt");
+        MakeFiles(names);
+        // Not chosen: takes the new name of a.txt.
+        const std::string blocker = QFile::encodeName(folder_->path()).toStdString();
+        WriteFile(blocker, "a.md", "in the way");
+
+        QCOMPARE(RunRoad({"browse", "SpeedButton5", "type:md", "SpeedButton2"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+
+        QStringList renamed = {"a.txt", "b.md", "c"};
+        for (int i = 0; i < extraFiles; ++i)
+            renamed << QString("f%1.md").arg(i);
+        TListing expected = Renamed(renamed);
+        expected["a.md"] = "in the way";
+        QCOMPARE(Listing(folder_->path()), expected);
+
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label3->text(), QStringLiteral("Завершено!"));
+        QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
+        QCOMPARE(form_->Label6->text(), total);
+        QCOMPARE(form_->SpeedButton3->text(), QStringLiteral("Выход"));
+        QVERIFY(form_->SpeedButton3->isVisible());
+    }
+
+    // A start number that does not convert: the box, then Panel2 as it was with nothing
+    // renamed, the same box on the next try, and a run once the text is mended.
+    void badStartNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("12a") << "12a"
+                             << "'12a' is not a valid integer value.";
+        QTest::newRow("empty") << ""
+                               << "'' is not a valid integer value.";
+        QTest::newRow("Cyrillic letter") << "12б"
+                                         << "'12б' is not a valid integer value.";
+    }
+
+    void badStartNumber() {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const QStringList road = {"browse",   "SpeedButton4",  "type:Фото",    "CheckBox1",
+                                  "Selfnum1", "start:" + text, "SpeedButton2", "SpeedButton2"};
+        QCOMPARE(RunRoad(road), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+
+        QCOMPARE(boxes_->texts, (QStringList{message, message}));
+        QCOMPARE(boxes_->titles, (QStringList{"Зелумбар", "Зелумбар"}));
+        QCOMPARE(boxes_->icons, (QList{QMessageBox::Critical, QMessageBox::Critical}));
+        QCOMPARE(Listing(folder_->path()), Unchanged());
+        QCOMPARE(ProcessedTotal, 0);
+        QCOMPARE(PageInView(), "Panel2");
+        QCOMPARE(form_->Label2->text(), kNamePrompt);
+        QCOMPARE(form_->MaskEdit1->text(), QStringLiteral("Фото"));
+        QCOMPARE(form_->Nacnum1->text(), text);
+        QVERIFY(form_->Nacnum1->isVisible());
+        QCOMPARE(int(RenameMode), int(rmChangeName));
+        QVERIFY(TwoDigit && !FromZero && UseStartNumber);
+
+        QCOMPARE(RunRoad({"start:12", "SpeedButton2"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(boxes_->texts.size(), 2);
+        QCOMPARE(Listing(folder_->path()), Renamed({"Фото12.JPG", "Фото13", "Фото14.txt"}));
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label6->text(), "3");
+    }
+};
+
+QTEST_MAIN(WizardFlowTest)
+#include "wizard_flow_test.moc"

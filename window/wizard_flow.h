@@ -1,0 +1,27 @@
+// The wizard's program-wide values: how many files were chosen, which run the enter button
+// starts, and the three numbering flags with the click counts that flip them. They live from
+// start to exit; the click handlers of Form1 read and write them directly.
+#pragma once
+
+#include <cstdint>
+
+class TForm1;
+
+enum TRenameMode : std::int32_t { rmNone = 0, rmChangeName = 1, rmChangeExtension = 2 };
+
+extern std::int32_t SelectionCount;
+extern TRenameMode RenameMode;
+
+// Each flag is 1 after an odd number of click events of its control: its count goes 1, 0, 1, ...
+extern bool TwoDigit;
+extern bool FromZero;
+extern bool UseStartNumber;
+extern std::int32_t TwoDigitClicks;
+extern std::int32_t FromZeroClicks;
+extern std::int32_t StartNumberClicks;
+
+// The values as the program starts with them; tests begin each case from here.
+void ResetWizardValues();
+
+// The last step of every run: the finish page with "Завершено!" and the running total.
+void ShowFinishPage(TForm1& form);
