@@ -55,7 +55,7 @@ TRenameFolder::TRenameFolder(const std::string& folderPath) {
             continue;
         }
         FoldName(name, newFolded_);
-        ++index_[newFolded_];
+        index_.Add(newFolded_);
     }
     closedir(entries);
 }
@@ -63,21 +63,6 @@ TRenameFolder::TRenameFolder(const std::string& folderPath) {
 TRenameFolder::~TRenameFolder() {
     if (descriptor_ >= 0) {
         close(descriptor_);
-    }
-}
-
-std::int32_t TRenameFolder::Entries(std::string_view folded) const {
-    const auto entry = index_.find(folded);
-    return entry == index_.end() ? 0 : entry->second;
-}
-
-void TRenameFolder::Forget(const std::string& folded) {
-    const auto entry = index_.find(folded);
-    if (entry == index_.end()) {
-        return;
-    }
-    if (--entry->second == 0) {
-        index_.erase(entry);
     }
 }
 
@@ -168,7 +153,7 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     FoldName(newName, folder.newFolded_);
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
     // The file itself is one of the entries that fold like its new name in a case-only rename.
-    if (folder.Entries(folder.newFolded_) > (caseOnly ? 1 : 0)) {
+    if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
         return false;
     }
     int error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
@@ -179,16 +164,8 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
         return false;
     }
     if (!caseOnly) {
-        const auto oldEntry = folder.index_.find(folder.oldFolded_);
-        if (oldEntry != folder.index_.end() && oldEntry->second == 1) {
-            // Reuse the old entry's node: no allocation per renamed file.
-            auto node = folder.index_.extract(oldEntry);
-            node.key() = folder.newFolded_;
-            folder.index_.insert(std::move(node));
-        } else {
-            folder.Forget(folder.oldFolded_);
-            ++folder.index_[folder.newFolded_];
-        }
+        folder.index_.Remove(folder.oldFolded_);
+        folder.index_.Add(folder.newFolded_);
     }
     return true;
 }

@@ -3,10 +3,10 @@
 // as the same name, whatever the file system underneath does.
 #pragma once
 
-#include <cstdint>
+#include "engine/folded_name_index.h"
+
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 // One folder during one run: its directory descriptor and the folded names of its entries,
 // read once when the folder is opened and kept up to date with the run's own renames.
@@ -22,27 +22,15 @@ private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
                               std::string_view newName);
 
-    struct TNameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    // Folded name to the number of entries that fold to it: a case-sensitive file system may
-    // hold several.
-    using TFoldedIndex = std::unordered_map<std::string, std::int32_t, TNameHash, std::equal_to<>>;
-
     // How the file system lets us rename without replacing; lowered once a way is refused.
     enum TNoReplaceWay { nwRenameFlag, nwLinkThenUnlink, nwCheckThenRename };
 
     int MoveNoReplace(const std::string& from, const std::string& to);
     int MoveCaseOnly(const std::string& from, const std::string& to);
-    std::int32_t Entries(std::string_view folded) const;
-    void Forget(const std::string& folded);
 
     int descriptor_ = -1;
     TNoReplaceWay way_ = nwRenameFlag;
-    TFoldedIndex index_;
+    TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;
     std::string oldName_;

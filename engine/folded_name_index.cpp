@@ -1,0 +1,124 @@
+#include "engine/folded_name_index.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr std::size_t kFirstSize = 1024;
+
+std::uint32_t HashOf(std::string_view folded) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(folded));
+}
+
+// A record of names_: the count, the length, then the bytes of the folded name.
+constexpr std::size_t kCountSize = sizeof(std::int32_t);
+constexpr std::size_t kHeaderSize = kCountSize + sizeof(std::uint16_t);
+
+} // namespace
+
+std::string_view TFoldedNameIndex::NameAt(std::uint32_t offset) const {
+    std::uint16_t length = 0;
+    std::memcpy(&length, names_.data() + offset + kCountSize, sizeof length);
+    return {names_.data() + offset + kHeaderSize, length};
+}
+
+std::int32_t TFoldedNameIndex::CountAt(std::uint32_t offset) const {
+    std::int32_t count = 0;
+    std::memcpy(&count, names_.data() + offset, sizeof count);
+    return count;
+}
+
+void TFoldedNameIndex::SetCountAt(std::uint32_t offset, std::int32_t count) {
+    std::memcpy(names_.data() + offset, &count, sizeof count);
+}
+
+// The slot that holds `folded`, else the free slot that ends its probe; never full.
+std::size_t TFoldedNameIndex::Find(std::string_view folded, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const TSlot& slot = slots_[at];
+        if (slot.nameOffset == kFree || (slot.hash == hash && NameAt(slot.nameOffset) == folded)) {
+            return at;
+        }
+    }
+}
+
+std::int32_t TFoldedNameIndex::Count(std::string_view folded) const {
+    if (slots_.empty()) {
+        return 0;
+    }
+    const TSlot& slot = slots_[Find(folded, HashOf(folded))];
+    return slot.nameOffset == kFree ? 0 : CountAt(slot.nameOffset);
+}
+
+void TFoldedNameIndex::Add(std::string_view folded) {
+    // At most half full: probes stay short and always end at a free slot.
+    if (2 * (used_ + 1) > slots_.size()) {
+        Grow();
+    }
+    const std::uint32_t hash = HashOf(folded);
+    TSlot& slot = slots_[Find(folded, hash)];
+    if (slot.nameOffset != kFree) {
+        SetCountAt(slot.nameOffset, CountAt(slot.nameOffset) + 1);
+        return;
+    }
+    slot = {hash, static_cast<std::uint32_t>(names_.size())};
+    // Folding at most triples a name's length; the kernel takes names of a few hundred bytes.
+    const auto length = static_cast<std::uint16_t>(folded.size());
+    const std::int32_t one = 1;
+    names_.append(reinterpret_cast<const char*>(&one), sizeof one);
+    names_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    names_.append(folded.substr(0, length));
+    ++used_;
+}
+
+void TFoldedNameIndex::Remove(std::string_view folded) {
+    if (slots_.empty()) {
+        return;
+    }
+    std::size_t hole = Find(folded, HashOf(folded));
+    const std::uint32_t offset = slots_[hole].nameOffset;
+    if (offset == kFree) {
+        return;
+    }
+    const std::int32_t count = CountAt(offset) - 1;
+    SetCountAt(offset, count);
+    if (count > 0) {
+        return;
+    }
+    // Shift back every later name of the cluster that may move into the hole, so that each
+    // stays reachable from its home slot without a marker left behind.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = (hole + 1) & mask; slots_[at].nameOffset != kFree; at = (at + 1) & mask) {
+        const std::size_t home = slots_[at].hash & mask;
+        if (((at - home) & mask) >= ((at - hole) & mask)) {
+            slots_[hole] = slots_[at];
+            hole = at;
+        }
+    }
+    slots_[hole].nameOffset = kFree;
+    --used_;
+}
+
+void TFoldedNameIndex::Grow() {
+    std::vector<TSlot> old(slots_.empty() ? kFirstSize : slots_.size() * 2, TSlot{0, kFree});
+    old.swap(slots_);
+    std::string oldNames;
+    oldNames.swap(names_);
+    names_.reserve(oldNames.size());
+    const std::size_t mask = slots_.size() - 1;
+    for (const TSlot& slot : old) {
+        if (slot.nameOffset == kFree) {
+            continue;
+        }
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].nameOffset != kFree) {
+            at = (at + 1) & mask;
+        }
+        std::uint16_t length = 0;
+        std::memcpy(&length, oldNames.data() + slot.nameOffset + kCountSize, sizeof length);
+        slots_[at] = {slot.hash, static_cast<std::uint32_t>(names_.size())};
+        names_.append(oldNames, slot.nameOffset, kHeaderSize + length);
+    }
+}

@@ -1,0 +1,36 @@
+// The folded names of one folder's entries, counted: which names a rename would collide with.
+// A flat table, because a run looks up two names per file among up to hundreds of thousands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TFoldedNameIndex {
+public:
+    // How many entries fold to `folded`.
+    std::int32_t Count(std::string_view folded) const;
+    void Add(std::string_view folded);
+    // Forgets one entry of `folded`, if there is one.
+    void Remove(std::string_view folded);
+
+private:
+    // Open addressing with linear probing; a removed name is shifted out, so that no slot is
+    // ever spent on a name no entry holds and a run of renames keeps the table's size.
+    struct TSlot {
+        std::uint32_t hash;       // low bits of the name's hash, enough to find its home slot
+        std::uint32_t nameOffset; // into names_: the count, the length, the bytes; kFree if none
+    };
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+
+    std::size_t Find(std::string_view folded, std::uint32_t hash) const;
+    std::string_view NameAt(std::uint32_t offset) const;
+    std::int32_t CountAt(std::uint32_t offset) const;
+    void SetCountAt(std::uint32_t offset, std::int32_t count);
+    void Grow();
+
+    std::vector<TSlot> slots_;
+    std::string names_;
+    std::size_t used_ = 0;
+};
