@@ -12,8 +12,15 @@
 namespace {
 
 bool IsPlainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (const char c : name) {
+        if (c == '/' || c == '\0') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Windows does not store dots and spaces at the end of a name; neither do we.
@@ -29,7 +36,8 @@ bool Exists(int descriptor, const char* name) {
 
 } // namespace
 
-TRenameFolder::TRenameFolder(const std::string& folderPath) {
+TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay)
+    : way_(firstWay) {
     // Only a full path names the folder without help from the current directory.
     if (folderPath.empty() || folderPath.front() != '/') {
         return;

@@ -12,8 +12,12 @@
 // read once when the folder is opened and kept up to date with the run's own renames.
 class TRenameFolder {
 public:
+    // How the file system lets us rename without replacing; lowered once a way is refused.
+    enum TNoReplaceWay { nwRenameFlag, nwLinkThenUnlink, nwCheckThenRename };
+
     // `folderPath` must be absolute; a folder that cannot be opened refuses every rename.
-    explicit TRenameFolder(const std::string& folderPath);
+    // `firstWay` lets the tests try the fallbacks on any file system.
+    explicit TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay = nwRenameFlag);
     ~TRenameFolder();
     TRenameFolder(const TRenameFolder&) = delete;
     TRenameFolder& operator=(const TRenameFolder&) = delete;
@@ -22,14 +26,11 @@ private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
                               std::string_view newName);
 
-    // How the file system lets us rename without replacing; lowered once a way is refused.
-    enum TNoReplaceWay { nwRenameFlag, nwLinkThenUnlink, nwCheckThenRename };
-
     int MoveNoReplace(const std::string& from, const std::string& to);
     int MoveCaseOnly(const std::string& from, const std::string& to);
 
     int descriptor_ = -1;
-    TNoReplaceWay way_ = nwRenameFlag;
+    TNoReplaceWay way_;
     TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;

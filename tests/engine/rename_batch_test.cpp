@@ -100,17 +100,21 @@ TEST(RenameInPlace, ResultsOfOneRename) {
          "\xC3\xBF.txt"},
         {"stray byte in other case", {"a.txt", "\xFF.txt"}, "a.txt", "\xFF.TXT", false, "a.txt"},
     };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        TTestFolder folder;
-        folder.Create(row.files);
-        folder.CreateFolder("sub");
-        TListing expected = ExpectedListing(row.files, {{row.oldName, row.finalName}});
-        expected["sub"] = "<folder>";
+    // The fallbacks for file systems without the no-replace flag must give the same results.
+    for (const auto way : {TRenameFolder::nwRenameFlag, TRenameFolder::nwLinkThenUnlink,
+                           TRenameFolder::nwCheckThenRename}) {
+        for (const TRow& row : rows) {
+            SCOPED_TRACE(row.what + ", way " + std::to_string(way));
+            TTestFolder folder;
+            folder.Create(row.files);
+            folder.CreateFolder("sub");
+            TListing expected = ExpectedListing(row.files, {{row.oldName, row.finalName}});
+            expected["sub"] = "<folder>";
 
-        TRenameFolder renameFolder(folder.Path());
-        EXPECT_EQ(RenameInPlace(renameFolder, row.oldName, row.newName), row.renamed);
-        EXPECT_EQ(folder.Listing(), expected);
+            TRenameFolder renameFolder(folder.Path(), way);
+            EXPECT_EQ(RenameInPlace(renameFolder, row.oldName, row.newName), row.renamed);
+            EXPECT_EQ(folder.Listing(), expected);
+        }
     }
 }
 
