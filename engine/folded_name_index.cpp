@@ -17,10 +17,14 @@ constexpr std::size_t kHeaderSize = kCountSize + sizeof(std::uint16_t);
 
 } // namespace
 
-std::string_view TFoldedNameIndex::NameAt(std::uint32_t offset) const {
+std::uint16_t TFoldedNameIndex::LengthAt(std::uint32_t offset) const {
     std::uint16_t length = 0;
     std::memcpy(&length, names_.data() + offset + kCountSize, sizeof length);
-    return {names_.data() + offset + kHeaderSize, length};
+    return length;
+}
+
+std::string_view TFoldedNameIndex::NameAt(std::uint32_t offset) const {
+    return {names_.data() + offset + kHeaderSize, LengthAt(offset)};
 }
 
 std::int32_t TFoldedNameIndex::CountAt(std::uint32_t offset) const {
@@ -52,6 +56,27 @@ std::int32_t TFoldedNameIndex::Count(std::string_view folded) const {
     return slot.nameOffset == kFree ? 0 : CountAt(slot.nameOffset);
 }
 
+// Writes a record with the count 1 and gives its offset.
+std::uint32_t TFoldedNameIndex::Store(std::string_view folded) {
+    // Folding at most triples a name's length; the kernel takes names of a few hundred bytes.
+    const auto length = static_cast<std::uint16_t>(folded.size());
+    const std::int32_t one = 1;
+    std::uint32_t offset = 0;
+    if (freedOffset_ != kFree && LengthAt(freedOffset_) >= length) {
+        offset = freedOffset_;
+        freedOffset_ = kFree;
+        deadBytes_ -= kHeaderSize + length; // what is left of the old bytes stays dead
+    } else {
+        offset = static_cast<std::uint32_t>(names_.size());
+        names_.resize(names_.size() + kHeaderSize + length);
+    }
+    char* record = names_.data() + offset;
+    std::memcpy(record, &one, sizeof one);
+    std::memcpy(record + kCountSize, &length, sizeof length);
+    std::memcpy(record + kHeaderSize, folded.data(), length);
+    return offset;
+}
+
 void TFoldedNameIndex::Add(std::string_view folded) {
     // At most half full: probes stay short and always end at a free slot.
     if (2 * (used_ + 1) > slots_.size()) {
@@ -63,13 +88,7 @@ void TFoldedNameIndex::Add(std::string_view folded) {
         SetCountAt(slot.nameOffset, CountAt(slot.nameOffset) + 1);
         return;
     }
-    slot = {hash, static_cast<std::uint32_t>(names_.size())};
-    // Folding at most triples a name's length; the kernel takes names of a few hundred bytes.
-    const auto length = static_cast<std::uint16_t>(folded.size());
-    const std::int32_t one = 1;
-    names_.append(reinterpret_cast<const char*>(&one), sizeof one);
-    names_.append(reinterpret_cast<const char*>(&length), sizeof length);
-    names_.append(folded.substr(0, length));
+    slot = {hash, Store(folded)};
     ++used_;
 }
 
@@ -87,6 +106,8 @@ void TFoldedNameIndex::Remove(std::string_view folded) {
     if (count > 0) {
         return;
     }
+    deadBytes_ += kHeaderSize + LengthAt(offset);
+    freedOffset_ = offset;
     // Shift back every later name of the cluster that may move into the hole, so that each
     // stays reachable from its home slot without a marker left behind.
     const std::size_t mask = slots_.size() - 1;
@@ -102,11 +123,11 @@ void TFoldedNameIndex::Remove(std::string_view folded) {
 }
 
 void TFoldedNameIndex::Grow() {
+    if (2 * deadBytes_ > names_.size()) {
+        CompactNames();
+    }
     std::vector<TSlot> old(slots_.empty() ? kFirstSize : slots_.size() * 2, TSlot{0, kFree});
     old.swap(slots_);
-    std::string oldNames;
-    oldNames.swap(names_);
-    names_.reserve(oldNames.size());
     const std::size_t mask = slots_.size() - 1;
     for (const TSlot& slot : old) {
         if (slot.nameOffset == kFree) {
@@ -116,9 +137,24 @@ void TFoldedNameIndex::Grow() {
         while (slots_[at].nameOffset != kFree) {
             at = (at + 1) & mask;
         }
-        std::uint16_t length = 0;
-        std::memcpy(&length, oldNames.data() + slot.nameOffset + kCountSize, sizeof length);
-        slots_[at] = {slot.hash, static_cast<std::uint32_t>(names_.size())};
-        names_.append(oldNames, slot.nameOffset, kHeaderSize + length);
+        slots_[at] = slot;
     }
+}
+
+// Drops the records of names no entry holds any more.
+void TFoldedNameIndex::CompactNames() {
+    std::string kept;
+    kept.reserve(names_.size() - deadBytes_);
+    for (TSlot& slot : slots_) {
+        if (slot.nameOffset == kFree) {
+            continue;
+        }
+        const std::size_t size = kHeaderSize + LengthAt(slot.nameOffset);
+        const auto offset = static_cast<std::uint32_t>(kept.size());
+        kept.append(names_, slot.nameOffset, size);
+        slot.nameOffset = offset;
+    }
+    names_.swap(kept);
+    deadBytes_ = 0;
+    freedOffset_ = kFree;
 }

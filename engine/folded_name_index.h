@@ -25,12 +25,19 @@ private:
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
 
     std::size_t Find(std::string_view folded, std::uint32_t hash) const;
+    std::uint16_t LengthAt(std::uint32_t offset) const;
     std::string_view NameAt(std::uint32_t offset) const;
     std::int32_t CountAt(std::uint32_t offset) const;
     void SetCountAt(std::uint32_t offset, std::int32_t count);
+    std::uint32_t Store(std::string_view folded);
     void Grow();
+    void CompactNames();
 
     std::vector<TSlot> slots_;
     std::string names_;
     std::size_t used_ = 0;
+    // The record of the name removed last, which the next added name takes when it fits: a
+    // rename removes one name and adds one, so a run leaves the store's size alone.
+    std::uint32_t freedOffset_ = kFree;
+    std::size_t deadBytes_ = 0;
 };

@@ -46,7 +46,7 @@ TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstW
     if (descriptor_ < 0) {
         return;
     }
-    const int listing = dup(descriptor_);
+    const int listing = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
     DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
     if (entries == nullptr) {
         if (listing >= 0) {
@@ -57,6 +57,7 @@ TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstW
         descriptor_ = -1;
         return;
     }
+    errno = 0;
     while (const dirent* entry = readdir(entries)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") {
@@ -65,7 +66,13 @@ TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstW
         FoldName(name, newFolded_);
         index_.Add(newFolded_);
     }
+    const bool complete = errno == 0;
     closedir(entries);
+    if (!complete) {
+        // Without the list of names no collision could be seen: refuse every rename instead.
+        close(descriptor_);
+        descriptor_ = -1;
+    }
 }
 
 TRenameFolder::~TRenameFolder() {

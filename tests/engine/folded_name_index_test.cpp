@@ -37,6 +37,32 @@ TEST(FoldedNameIndex, CountsLikeAMapThroughGrowthAndRemovals) {
     EXPECT_EQ(index.Count("n6001"), 0);
 }
 
+// Renames as a run makes them: one name removed, another added, of other lengths; then enough
+// new names that the table grows and drops the records of the removed ones.
+TEST(FoldedNameIndex, RenamedNamesThroughReuseAndCompaction) {
+    TFoldedNameIndex index;
+    for (int number = 0; number < 400; ++number) {
+        index.Add("old" + std::to_string(number));
+    }
+    for (int number = 0; number < 400; ++number) {
+        index.Remove("old" + std::to_string(number));
+        index.Add(number % 2 == 0 ? "n" + std::to_string(number)
+                                  : "a much longer new name " + std::to_string(number));
+        // The names stored next to the reused record are still there.
+        ASSERT_EQ(index.Count("old" + std::to_string(number + 1)), number + 1 < 400 ? 1 : 0);
+    }
+    for (int number = 0; number < 2000; ++number) {
+        index.Add("more" + std::to_string(number));
+    }
+    for (int number = 0; number < 400; ++number) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(index.Count("old" + std::to_string(number)), 0);
+        EXPECT_EQ(index.Count("n" + std::to_string(number)), number % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(index.Count("a much longer new name " + std::to_string(number)), number % 2);
+    }
+    EXPECT_EQ(index.Count("more1999"), 1);
+}
+
 TEST(FoldedNameIndex, EmptyIndexAndEmptyName) {
     TFoldedNameIndex index;
     EXPECT_EQ(index.Count("a"), 0);
