@@ -48,6 +48,12 @@ std::size_t TFoldedNameIndex::Find(std::string_view folded, std::uint32_t hash) 
     }
 }
 
+void TFoldedNameIndex::Prefetch(std::string_view folded) const {
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[HashOf(folded) & (slots_.size() - 1)]);
+    }
+}
+
 std::int32_t TFoldedNameIndex::Count(std::string_view folded) const {
     if (slots_.empty()) {
         return 0;

@@ -14,6 +14,9 @@ public:
     void Add(std::string_view folded);
     // Forgets one entry of `folded`, if there is one.
     void Remove(std::string_view folded);
+    // Starts loading the slot where `folded` begins its probe: two names looked up one after
+    // the other then wait for memory once, not twice.
+    void Prefetch(std::string_view folded) const;
 
 private:
     // Open addressing with linear probing; a removed name is shifted out, so that no slot is

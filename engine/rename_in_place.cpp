@@ -166,6 +166,7 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     }
     FoldName(oldName, folder.oldFolded_);
     FoldName(newName, folder.newFolded_);
+    folder.index_.Prefetch(folder.oldFolded_);
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
