@@ -2,14 +2,14 @@
 # Unpacks the package into a temporary root and starts its program on a virtual X display:
 # the window must appear with the application's icon and the WM_CLASS that the desktop entry
 # names, close on the close request and leave the program with exit code 0.
-# Usage: check_package_starts.sh PACKAGE_DIR
+# Usage: check_package_starts.sh PACKAGE_DIR SEND-CLOSE-REQUEST
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z ${DISPLAY:-} ]]; then
     # Its own range of display numbers, so that it does not race other tests' xvfb-run -a.
     exec xvfb-run -a -n $((200 + RANDOM % 100)) -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 deb=$(ls "$1"/*.deb)
+send_close_request=$2
 work=$(mktemp -d)
 pid=
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -32,7 +32,7 @@ for _ in $(seq 50); do
 done
 grep -q 'Icon (16 x 16)' "$work/icon" || { echo "FAIL: the window has no 16 px icon: $(head -c 200 "$work/icon")"; status=1; }
 
-python3 "$here/close_window.py" "$window"
+"$send_close_request" "$window"
 code=0
 timeout 60 tail --pid="$pid" -f /dev/null || { echo "FAIL: the program did not end on the close request"; exit 1; }
 wait "$pid" || code=$?
