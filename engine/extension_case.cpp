@@ -17,17 +17,10 @@ char MapLetter(char byte, TCaseDirection direction) {
 } // namespace
 
 void ChangeExtensionCase(const TSelection& selection, TCaseDirection direction) {
-    WalkSelection(selection, [&](std::int32_t, std::string_view bareName, std::string& newName) {
-        const TNameSplit split = SplitAtLastDot(bareName);
-        if (split.dotPosition == 0) {
-            return false;
-        }
-        // The whole extension, however long: no buffer of fixed size cuts it.
-        newName = split.base;
-        newName += '.';
-        for (const char byte : split.extension) {
+    // The whole extension, however long: no buffer of fixed size cuts it.
+    WalkExtensions(selection, [&](std::string_view extension, std::string& newName) {
+        for (const char byte : extension) {
             newName += MapLetter(byte, direction);
         }
-        return true;
     });
 }

@@ -68,3 +68,16 @@ void WalkSelection(const TSelection& selection, const TComposeName& compose) {
         RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName);
     }
 }
+
+void WalkExtensions(const TSelection& selection, const TComposeExtension& compose) {
+    WalkSelection(selection, [&](std::int32_t, std::string_view bareName, std::string& newName) {
+        const TNameSplit split = SplitAtLastDot(bareName);
+        if (split.dotPosition == 0) {
+            return false;
+        }
+        newName = split.base;
+        newName += '.';
+        compose(split.extension, newName);
+        return true;
+    });
+}

@@ -40,3 +40,10 @@ using TComposeName =
 // Visits the selection in order: counts each file, then renames it in its own folder to the
 // name that `compose` gives. A refused rename is ignored and the walk goes on.
 void WalkSelection(const TSelection& selection, const TComposeName& compose);
+
+// Appends the new extension, composed from the old one, to `newName`.
+using TComposeExtension = std::function<void(std::string_view extension, std::string& newName)>;
+
+// The walk of the extension runs: a bare name holding a dot keeps its base and gets, after its
+// last dot, the extension that `compose` gives; a name without a dot is counted and left alone.
+void WalkExtensions(const TSelection& selection, const TComposeExtension& compose);
