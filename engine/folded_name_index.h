@@ -1,7 +1,7 @@
 // The folded names of one folder's entries, counted: which names a rename would collide with.
 // A flat table, because a run looks up two names per file among up to hundreds of thousands:
 // a node map spent a third of the run's own time in cache misses, and Abseil's flat_hash_map,
-// with a std::string per slot, used 4 MiB more at 100 000 names and ran 5 % slower on tmpfs.
+// with a std::string per slot, used 4 MiB more at 100 000 names and ran 3 to 5 % slower on tmpfs.
 #pragma once
 
 #include <cstdint>
