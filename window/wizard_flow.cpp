@@ -5,7 +5,6 @@
 
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "engine/numbered_renaming.h"
 #include "error_box.h"
 #include "main_window.h"
 
@@ -14,9 +13,7 @@
 
 std::int32_t SelectionCount = 0;
 TRenameMode RenameMode = rmNone;
-bool TwoDigit = false;
-bool FromZero = false;
-bool UseStartNumber = false;
+TNumberingOptions NumberingOptions;
 std::int32_t TwoDigitClicks = 0;
 std::int32_t FromZeroClicks = 0;
 std::int32_t StartNumberClicks = 0;
@@ -24,7 +21,7 @@ std::int32_t StartNumberClicks = 0;
 void ResetWizardValues() {
     SelectionCount = 0;
     RenameMode = rmNone;
-    TwoDigit = FromZero = UseStartNumber = false;
+    NumberingOptions = TNumberingOptions();
     TwoDigitClicks = FromZeroClicks = StartNumberClicks = 0;
 }
 
@@ -83,11 +80,8 @@ void TForm1::SpeedButton2Click() {
         // Typed text becomes bytes the way the file system stores names.
         const std::string bytes = QFile::encodeName(text).toStdString();
         if (RenameMode == rmChangeName) {
-            TNumberingOptions options{FromZero, TwoDigit, UseStartNumber,
-                                      Nacnum1->text().toStdString()};
-            RenameNumbered(ChosenFiles(*OpenDialog1), bytes, options);
-            // A start number above 0 turns FromZero on for good.
-            FromZero = options.FromZero;
+            NumberingOptions.StartNumberText = Nacnum1->text().toStdString();
+            RenameNumbered(ChosenFiles(*OpenDialog1), bytes, NumberingOptions);
             ShowFinishPage(*this);
         } else if (RenameMode == rmChangeExtension) {
             ReplaceExtensions(ChosenFiles(*OpenDialog1), bytes);
@@ -136,14 +130,14 @@ void TForm1::SpeedButton7Click() {
 }
 
 void TForm1::CheckBox1Click() {
-    RunGuarded([] { CountClick(TwoDigitClicks, TwoDigit); });
+    RunGuarded([] { CountClick(TwoDigitClicks, NumberingOptions.TwoDigit); });
 }
 
 void TForm1::Selfnum1Click() {
     RunGuarded([this] {
-        CountClick(StartNumberClicks, UseStartNumber);
+        CountClick(StartNumberClicks, NumberingOptions.UseStartNumber);
         // The typed start number stays in the box while it is hidden.
-        if (UseStartNumber) {
+        if (NumberingOptions.UseStartNumber) {
             Nacnum1->show();
             Selfnum1->setText(QStringLiteral("Не задавать нач.номер"));
         } else {
@@ -154,5 +148,5 @@ void TForm1::Selfnum1Click() {
 }
 
 void TForm1::CheckBox2Click() {
-    RunGuarded([] { CountClick(FromZeroClicks, FromZero); });
+    RunGuarded([] { CountClick(FromZeroClicks, NumberingOptions.FromZero); });
 }

@@ -3,6 +3,8 @@
 // start to exit; the click handlers of Form1 read and write them directly.
 #pragma once
 
+#include "engine/numbered_renaming.h"
+
 #include <cstdint>
 
 class TForm1;
@@ -12,10 +14,10 @@ enum TRenameMode : std::int32_t { rmNone = 0, rmChangeName = 1, rmChangeExtensio
 extern std::int32_t SelectionCount;
 extern TRenameMode RenameMode;
 
-// Each flag is 1 after an odd number of click events of its control: its count goes 1, 0, 1, ...
-extern bool TwoDigit;
-extern bool FromZero;
-extern bool UseStartNumber;
+// The numbering options of the change-name run, which keeps them: a start number above 0 turns
+// FromZero on for good. Each flag is 1 after an odd number of click events of its control: its
+// count goes 1, 0, 1, ... The start number text is the box's, taken when the run starts.
+extern TNumberingOptions NumberingOptions;
 extern std::int32_t TwoDigitClicks;
 extern std::int32_t FromZeroClicks;
 extern std::int32_t StartNumberClicks;

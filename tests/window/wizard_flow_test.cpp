@@ -394,7 +394,10 @@ private slots:
 
         QCOMPARE(SelectionCount, steps.contains("browse") ? 3 : 0);
         QCOMPARE(int(RenameMode), mode);
-        const QString flagsNow = QString("%1%2%3").arg(TwoDigit).arg(FromZero).arg(UseStartNumber);
+        const QString flagsNow = QString("%1%2%3")
+                                     .arg(NumberingOptions.TwoDigit)
+                                     .arg(NumberingOptions.FromZero)
+                                     .arg(NumberingOptions.UseStartNumber);
         QCOMPARE(flagsNow, flags);
         if (ends)
             return;
@@ -476,13 +479,13 @@ private slots:
         QCOMPARE(RunRoad(QStringList{"browse", "SpeedButton4", "type:X"} + clicks), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
         if (control == "CheckBox1") {
-            QCOMPARE(TwoDigit, flag);
+            QCOMPARE(NumberingOptions.TwoDigit, flag);
             QCOMPARE(form_->CheckBox1->isChecked(), flag);
         } else if (control == "CheckBox2") {
-            QCOMPARE(FromZero, flag);
+            QCOMPARE(NumberingOptions.FromZero, flag);
             QCOMPARE(form_->CheckBox2->isChecked(), flag);
         } else {
-            QCOMPARE(UseStartNumber, flag);
+            QCOMPARE(NumberingOptions.UseStartNumber, flag);
             QCOMPARE(form_->Nacnum1->isVisible(), flag);
             QCOMPARE(form_->Selfnum1->text(), flag ? kUnsetStart : kSetStart);
             QCOMPARE(form_->Nacnum1->text(), "7");
@@ -563,7 +566,8 @@ private slots:
         QCOMPARE(form_->Nacnum1->text(), text);
         QVERIFY(form_->Nacnum1->isVisible());
         QCOMPARE(int(RenameMode), int(rmChangeName));
-        QVERIFY(TwoDigit && !FromZero && UseStartNumber);
+        QVERIFY(NumberingOptions.TwoDigit && !NumberingOptions.FromZero &&
+                NumberingOptions.UseStartNumber);
 
         QCOMPARE(RunRoad({"start:12", "SpeedButton2"}), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
