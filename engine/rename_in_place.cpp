@@ -34,6 +34,31 @@ bool Exists(int descriptor, const char* name) {
     return fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Adds the folded name of every entry of the folder to `index`; false when the list could not
+// be read to its end.
+bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratch) {
+    const int listing = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            close(listing);
+        }
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FoldName(name, scratch);
+        index.Add(scratch);
+    }
+    const bool complete = errno == 0;
+    closedir(entries);
+    return complete;
+}
+
 } // namespace
 
 TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay)
@@ -43,32 +68,7 @@ TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstW
         return;
     }
     descriptor_ = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        return;
-    }
-    const int listing = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (entries == nullptr) {
-        if (listing >= 0) {
-            close(listing);
-        }
-        // Without the list of names no collision could be seen: refuse every rename instead.
-        close(descriptor_);
-        descriptor_ = -1;
-        return;
-    }
-    errno = 0;
-    while (const dirent* entry = readdir(entries)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") {
-            continue;
-        }
-        FoldName(name, newFolded_);
-        index_.Add(newFolded_);
-    }
-    const bool complete = errno == 0;
-    closedir(entries);
-    if (!complete) {
+    if (descriptor_ >= 0 && !ReadFoldedNames(descriptor_, index_, newFolded_)) {
         // Without the list of names no collision could be seen: refuse every rename instead.
         close(descriptor_);
         descriptor_ = -1;
