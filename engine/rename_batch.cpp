@@ -1,5 +1,7 @@
 #include "engine/rename_batch.h"
 
+#include "engine/run_report.h"
+
 #include <memory>
 #include <unordered_map>
 
@@ -56,9 +58,15 @@ void WalkSelection(const TSelection& selection, const TComposeName& compose) {
     TRunFolders folders;
     std::string newName;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
+    RunRefusals.clear();
+    FilesVisited.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < selection.count && i < held; ++i) {
+        if (StopRequested.load(std::memory_order_relaxed)) {
+            break;
+        }
         // Unsigned, so that even the 2^31st file cannot overflow.
         ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
+        FilesVisited.store(i + 1, std::memory_order_relaxed);
         const std::string& path = selection.paths[static_cast<std::size_t>(i)];
         const std::string_view bareName = BareName(path);
         newName.clear();

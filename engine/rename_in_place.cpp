@@ -1,6 +1,7 @@
 #include "engine/rename_in_place.h"
 
 #include "engine/case_folding.h"
+#include "engine/system_calls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +32,7 @@ std::string_view WithoutTrailingDotsAndSpaces(std::string_view name) {
 
 bool Exists(int descriptor, const char* name) {
     struct stat status;
-    return fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return SystemCalls.fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Adds the folded name of every entry of the folder to `index`; false when the list could not
@@ -46,7 +47,7 @@ bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scrat
         return false;
     }
     errno = 0;
-    while (const dirent* entry = readdir(entries)) {
+    while (const dirent* entry = SystemCalls.readdir(entries)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") {
             continue;
@@ -67,7 +68,8 @@ TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstW
     if (folderPath.empty() || folderPath.front() != '/') {
         return;
     }
-    descriptor_ = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    descriptor_ =
+        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor_ >= 0 && !ReadFoldedNames(descriptor_, index_, newFolded_)) {
         // Without the list of names no collision could be seen: refuse every rename instead.
         close(descriptor_);
@@ -84,7 +86,8 @@ TRenameFolder::~TRenameFolder() {
 // Gives 0 or the errno of the failure; `to` is never replaced.
 int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to) {
     if (way_ == nwRenameFlag) {
-        if (renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(), RENAME_NOREPLACE) == 0) {
+        if (SystemCalls.renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(),
+                                  RENAME_NOREPLACE) == 0) {
             return 0;
         }
         if (errno != EINVAL) {
@@ -93,12 +96,12 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
         way_ = nwLinkThenUnlink; // the file system does not know the flag (exFAT through FUSE)
     }
     if (way_ == nwLinkThenUnlink) {
-        if (linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) == 0) {
-            if (unlinkat(descriptor_, from.c_str(), 0) == 0) {
+        if (SystemCalls.linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) == 0) {
+            if (SystemCalls.unlinkat(descriptor_, from.c_str(), 0) == 0) {
                 return 0;
             }
             const int error = errno;
-            unlinkat(descriptor_, to.c_str(), 0); // back to the old name alone
+            SystemCalls.unlinkat(descriptor_, to.c_str(), 0); // back to the old name alone
             return error;
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
@@ -114,7 +117,8 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
     }
     // A file that another program creates under `to` between the check and the rename would be
     // replaced; a file system that takes neither the flag nor hard links leaves no better way.
-    return renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) == 0 ? 0 : errno;
+    return SystemCalls.renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) == 0 ? 0
+                                                                                         : errno;
 }
 
 // A case-insensitive file system finds `to` as the file itself, so the rename is refused as
@@ -138,7 +142,9 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
         if (way_ != nwCheckThenRename) {
             return MoveNoReplace(source, target);
         }
-        return renameat(descriptor_, source.c_str(), descriptor_, target.c_str()) == 0 ? 0 : errno;
+        return SystemCalls.renameat(descriptor_, source.c_str(), descriptor_, target.c_str()) == 0
+                   ? 0
+                   : errno;
     };
     error = moveOn(passing, to);
     if (error != 0) {

@@ -1,0 +1,3 @@
+#include "engine/system_calls.h"
+
+TSystemCalls SystemCalls;
