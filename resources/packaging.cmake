@@ -1,5 +1,6 @@
 # The Debian package, built by CPack from what `cmake --install` puts in place:
 #   cmake --build build && (cd build && cpack -G DEB)
+# `lintian -EIL +pedantic` finds nothing to say about it (the test resources.debian_package_lintian).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelumbar)
@@ -10,9 +11,17 @@ set(CPACK_PACKAGE_DESCRIPTION "Зелумбар is a small desktop tool with a R
 number of files in one folder, then give them all a new name followed by a
 running number, give them all a new extension, or convert their extensions
 to upper or lower case.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://zelumbar.org/")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${ZELUMBAR_HOMEPAGE})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# CPack strips the program with a plain `strip`; the compiler's .comment and .note sections go
+# too, as Debian's dh_strip removes them.
 set(CPACK_STRIP_FILES ON)
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zelumbar\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Команда Зелумбара <team@zelumbar.org>")
@@ -24,5 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6svg6, fonts-liberation, qt6-translations-l10n")
+# Qt's Wayland platform plugin, for a window of its own in a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)

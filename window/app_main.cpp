@@ -14,7 +14,7 @@ void SetUpApplication() {
     // to every window title, and the main window's caption must read as designed.
     QApplication::setApplicationName(QStringLiteral("Зелумбар"));
     QApplication::setApplicationVersion(QStringLiteral(ZELUMBAR_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.zelumbar.Zelumbar"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZELUMBAR_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelumbar.svg")));
     InstallQtTranslations();
 }

@@ -21,8 +21,8 @@ private slots:
 
     void applicationCarriesTheTitle() {
         QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Зелумбар"));
-        QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0.12"));
-        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.zelumbar.Zelumbar"));
+        QCOMPARE(QApplication::applicationVersion(), QStringLiteral(ZELUMBAR_VERSION));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(ZELUMBAR_APP_ID));
     }
 
     void fileDialogSpeaksRussian() {
