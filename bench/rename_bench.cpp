@@ -1,6 +1,8 @@
 // The three runs over many files in one folder, each against a plain loop of renameat2 over the
 // same names in the same process, interleaved iteration by iteration so that both meet the
-// same disk and cache state. Prints the ratio, the user CPU per file and the peak memory.
+// same disk and cache state. Prints the ratio, the user CPU per file and the peak heap of each
+// case; Google Benchmark's own report goes to standard output (JSON with
+// --benchmark_format=json), the summary table to standard error.
 //
 //   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [benchmark flags]
 //
@@ -11,22 +13,78 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <map>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+// The C++ heap that the process holds, and its peak since the last ResetHeapPeak: every C++
+// allocation passes through the operators below, so that each case measures its own peak
+// instead of the whole process's maximum resident size.
+namespace {
+std::atomic<std::size_t> HeapBytes{0};
+std::atomic<std::size_t> HeapPeak{0};
+
+void* CountedAllocation(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::size_t held = HeapBytes += malloc_usable_size(block);
+    std::size_t peak = HeapPeak.load(std::memory_order_relaxed);
+    while (held > peak && !HeapPeak.compare_exchange_weak(peak, held)) {
+    }
+    return block;
+}
+
+void CountedRelease(void* block) noexcept {
+    if (block != nullptr) {
+        HeapBytes -= malloc_usable_size(block);
+        std::free(block);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAllocation(size);
+}
+void operator delete(void* block) noexcept {
+    CountedRelease(block);
+}
+void operator delete[](void* block) noexcept {
+    CountedRelease(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    CountedRelease(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    CountedRelease(block);
+}
+
 namespace {
 
 std::string BenchParent = ".";
+
+// The peak of the heap from here on is the current heap; returns it.
+std::size_t ResetHeapPeak() {
+    const std::size_t held = HeapBytes.load();
+    HeapPeak.store(held);
+    return held;
+}
 
 // How one run names file i on either side, and the call that renames every file to the other
 // side: forward from `before` to `after`, or back.
@@ -75,20 +133,13 @@ double Now() {
 
 struct TResult {
     double engineMicros, plainMicros, engineUserMicros, plainUserMicros;
-    double peakExtraMiB; // the process's peak above what it held before the first pass
+    double peakExtraMiB; // the case's heap peak above what it held before its first pass
 };
 std::map<std::pair<std::string, std::int32_t>, TResult> Results;
 bool AnyFailed = false;
 
-double ResidentMiB() {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+double MiB(std::size_t bytes) {
+    return static_cast<double>(bytes) / 1048576.0;
 }
 
 double PeakMiB() {
@@ -127,7 +178,7 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
     }
     const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
 
-    const double residentBefore = ResidentMiB();
+    const std::size_t heapBefore = ResetHeapPeak();
     double engine = 0, plain = 0, engineUser = 0, plainUser = 0;
     bool failed = false;
     std::int64_t iteration = 0;
@@ -170,7 +221,7 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
         }
         ++iteration;
     }
-    const double peakExtra = PeakMiB() - residentBefore;
+    const double peakExtra = MiB(HeapPeak.load() - heapBefore);
 
     for (const std::vector<std::string>& side : sides) {
         for (const std::string& name : side) {
@@ -195,23 +246,24 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
     state.counters["plain_user_us"] = result.plainUserMicros;
 }
 
+// On standard error, so that standard output stays the report in the format asked for.
 void PrintSummary() {
-    std::printf("\nFolder: %s\n", BenchParent.c_str());
-    std::printf("%-20s %8s %9s %9s %7s %9s %10s %11s\n", "run", "files", "us/file", "plain",
-                "ratio", "user us", "plain user", "+peak MiB");
+    std::fprintf(stderr, "\nFolder: %s\n", BenchParent.c_str());
+    std::fprintf(stderr, "%-20s %8s %9s %9s %7s %9s %10s %11s\n", "run", "files", "us/file",
+                 "plain", "ratio", "user us", "plain user", "+heap MiB");
     for (const auto& [key, result] : Results) {
-        std::printf("%-20s %8d %9.3f %9.3f %7.3f %9.3f %10.3f %11.1f\n", key.first.c_str(),
-                    key.second, result.engineMicros, result.plainMicros,
-                    result.engineMicros / result.plainMicros, result.engineUserMicros,
-                    result.plainUserMicros, result.peakExtraMiB);
+        std::fprintf(stderr, "%-20s %8d %9.3f %9.3f %7.3f %9.3f %10.3f %11.2f\n", key.first.c_str(),
+                     key.second, result.engineMicros, result.plainMicros,
+                     result.engineMicros / result.plainMicros, result.engineUserMicros,
+                     result.plainUserMicros, result.peakExtraMiB);
     }
     const auto small = Results.find({"RenameNumbered", 10000});
     const auto large = Results.find({"RenameNumbered", 100000});
     if (small != Results.end() && large != Results.end()) {
-        std::printf("RenameNumbered 10000 -> 100000 files: %.2f times the time\n",
-                    10.0 * large->second.engineMicros / small->second.engineMicros);
+        std::fprintf(stderr, "RenameNumbered 10000 -> 100000 files: %.2f times the time\n",
+                     10.0 * large->second.engineMicros / small->second.engineMicros);
     }
-    std::printf("Peak memory of the process (max RSS): %.1f MiB\n", PeakMiB());
+    std::fprintf(stderr, "Peak memory of the process (max RSS): %.1f MiB\n", PeakMiB());
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the built Debian package: its name and version, that it holds exactly the installed
-# files, and that its Depends name the package of every library the program links directly and
-# of what it loads at run time (Qt plugins, the stand-in font, Qt's translations).
-# Usage: check_debian_package.sh PACKAGE_DIR PROJECT_VERSION
+# files, that its Depends name the package of every library the program links directly and
+# of what it loads at run time (Qt plugins, the stand-in font, Qt's translations), that it
+# recommends Qt's Wayland plugin, that its changelog is of this version, and what lintian does
+# not look at in the program: no RUNPATH, and the stack protector.
+# Usage: check_debian_package.sh PACKAGE_DIR PROJECT_VERSION INSTALLED_FILES
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-deb=$(ls "$1"/*.deb) version=$2
+deb=$(ls "$1"/*.deb) version=$2 installed_files=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -16,7 +17,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || { echo "FAIL: the architecture is $(field Architecture)"; status=1; }
 
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort >"$work/files"
-LC_ALL=C sort "$here/installed_files.txt" | diff -u - "$work/files" || { echo "FAIL: the package holds other files"; status=1; }
+LC_ALL=C sort "$installed_files" | diff -u - "$work/files" || { echo "FAIL: the package holds other files"; status=1; }
 
 # Names only, without versions and alternatives' bars.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
@@ -41,4 +42,14 @@ for package in "${needed[@]}"; do
     grep -qx "$package" <<<"$depends" || { echo "FAIL: Depends does not name $package"; status=1; }
 done
 echo "Depends: $(field Depends)"
+
+[[ $(field Recommends) == qt6-wayland ]] || { echo "FAIL: the package recommends '$(field Recommends)'"; status=1; }
+first_entry=$(zcat "$work/root/usr/share/doc/zelumbar/changelog.gz" | head -1)
+[[ $first_entry == "zelumbar ($version) "* ]] || { echo "FAIL: the changelog begins with: $first_entry"; status=1; }
+dynamic=$(readelf --dynamic "$program")
+if grep -E 'RUNPATH|RPATH' <<<"$dynamic"; then
+    echo "FAIL: the program keeps a library search path"
+    status=1
+fi
+grep -q '__stack_chk_fail' <<<"$(objdump --dynamic-syms "$program")" || { echo "FAIL: the program has no stack protector"; status=1; }
 exit $status

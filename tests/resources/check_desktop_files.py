@@ -2,7 +2,7 @@
 starts the installed program without arguments and names an installed icon, every hicolor PNG
 has the size of its folder, and the AppStream data names the entry, this release and a
 screenshot that the project ships.
-Usage: check_desktop_files.py PREFIX_DIR PROJECT_VERSION RESOURCES_DIR
+Usage: check_desktop_files.py PREFIX_DIR PROJECT_VERSION RESOURCES_DIR APP_ID HOMEPAGE
 """
 
 import configparser
@@ -10,12 +10,10 @@ import os
 import sys
 import xml.etree.ElementTree as ET
 
-prefix, version, resources = sys.argv[1:4]
+prefix, version, resources, APP_ID, HOMEPAGE = sys.argv[1:6]
 sys.path.insert(0, resources)
 from png_reader import read_png  # noqa: E402
 
-APP_ID = "org.zelumbar.Zelumbar"
-HOMEPAGE = "https://zelumbar.org/"
 failures = []
 
 

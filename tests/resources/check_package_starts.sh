@@ -22,7 +22,7 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
 [[ -n $window ]] || { echo "FAIL: no window appeared"; exit 1; }
 
 wm_class=$(xprop -id "$window" WM_CLASS | sed 's/^.* = "\([^"]*\)".*/\1/')
-expected=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/org.zelumbar.Zelumbar.desktop")
+expected=$(sed -n 's/^StartupWMClass=//p' "$work"/root/usr/share/applications/*.desktop)
 [[ $wm_class == "$expected" ]] || { echo "FAIL: WM_CLASS is $wm_class, the entry names $expected"; status=1; }
 # Qt may set the icon just after the window is mapped: give it a moment before judging.
 for _ in $(seq 50); do

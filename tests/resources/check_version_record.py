@@ -1,6 +1,6 @@
 """Compiles the Windows resource script with the MinGW resource compiler into an object file,
 reads the object's resource section and checks the icon MAINICON and the version record it holds.
-Usage: check_version_record.py ZELUMBAR_RC PROJECT_VERSION
+Usage: check_version_record.py ZELUMBAR_RC PROJECT_VERSION HOMEPAGE
 """
 
 import os
@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-rc_file, version = sys.argv[1], sys.argv[2]
+rc_file, version, homepage = sys.argv[1:4]
 parts = [int(p) for p in (version.split(".") + ["0"] * 4)[:4]]
 RUSSIAN = 0x0419
 RT_ICON, RT_VERSION, RT_GROUP_ICON = 3, 16, 14
@@ -24,7 +24,7 @@ STRINGS = {
     "ProductName": "Зелумбар",
     "ProductVersion": "%d.%d.%d.0" % tuple(parts[:3]),
     "Comments": "no",
-    "сайт": "https://zelumbar.org/",
+    "сайт": homepage,
 }
 
 failures = []
