@@ -1,5 +1,6 @@
 #include "engine/rename_batch.h"
 
+#include "engine/rename_in_place.h"
 #include "engine/run_report.h"
 
 #include <memory>
@@ -57,6 +58,7 @@ std::string_view FolderOf(std::string_view path, std::string_view bareName) {
 void WalkSelection(const TSelection& selection, const TComposeName& compose) {
     TRunFolders folders;
     std::string newName;
+    TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
     RunRefusals.clear();
     FilesVisited.store(0, std::memory_order_relaxed);
@@ -73,7 +75,9 @@ void WalkSelection(const TSelection& selection, const TComposeName& compose) {
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName);
+        if (!RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName, &refusal)) {
+            RunRefusals.push_back(std::move(refusal));
+        }
     }
 }
 

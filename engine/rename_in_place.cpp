@@ -38,14 +38,12 @@ bool Exists(int descriptor, const char* name) {
 // Adds the folded name of every entry of the folder to `index`; false when the list could not
 // be read to its end.
 bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratch) {
-    const int listing = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    TFileDescriptor listing(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    DIR* entries = listing.Valid() ? fdopendir(listing.Get()) : nullptr;
     if (entries == nullptr) {
-        if (listing >= 0) {
-            close(listing);
-        }
         return false;
     }
+    listing.Release(); // closedir closes it
     errno = 0;
     while (const dirent* entry = SystemCalls.readdir(entries)) {
         const std::string_view name(entry->d_name);
@@ -55,9 +53,10 @@ bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scrat
         FoldName(name, scratch);
         index.Add(scratch);
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     closedir(entries);
-    return complete;
+    errno = error;
+    return error == 0;
 }
 
 } // namespace
@@ -66,27 +65,26 @@ TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstW
     : way_(firstWay) {
     // Only a full path names the folder without help from the current directory.
     if (folderPath.empty() || folderPath.front() != '/') {
+        folderError_ = EINVAL;
         return;
     }
-    descriptor_ =
-        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ >= 0 && !ReadFoldedNames(descriptor_, index_, newFolded_)) {
-        // Without the list of names no collision could be seen: refuse every rename instead.
-        close(descriptor_);
-        descriptor_ = -1;
+    descriptor_.Reset(
+        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor_.Valid()) {
+        folderError_ = errno;
+        return;
     }
-}
-
-TRenameFolder::~TRenameFolder() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
+    if (!ReadFoldedNames(descriptor_.Get(), index_, newFolded_)) {
+        // Without the list of names no collision could be seen: refuse every rename instead.
+        folderError_ = errno != 0 ? errno : EIO;
+        descriptor_.Reset();
     }
 }
 
 // Gives 0 or the errno of the failure; `to` is never replaced.
 int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to) {
     if (way_ == nwRenameFlag) {
-        if (SystemCalls.renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(),
+        if (SystemCalls.renameat2(descriptor_.Get(), from.c_str(), descriptor_.Get(), to.c_str(),
                                   RENAME_NOREPLACE) == 0) {
             return 0;
         }
@@ -96,12 +94,13 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
         way_ = nwLinkThenUnlink; // the file system does not know the flag (exFAT through FUSE)
     }
     if (way_ == nwLinkThenUnlink) {
-        if (SystemCalls.linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) == 0) {
-            if (SystemCalls.unlinkat(descriptor_, from.c_str(), 0) == 0) {
+        if (SystemCalls.linkat(descriptor_.Get(), from.c_str(), descriptor_.Get(), to.c_str(), 0) ==
+            0) {
+            if (SystemCalls.unlinkat(descriptor_.Get(), from.c_str(), 0) == 0) {
                 return 0;
             }
             const int error = errno;
-            SystemCalls.unlinkat(descriptor_, to.c_str(), 0); // back to the old name alone
+            SystemCalls.unlinkat(descriptor_.Get(), to.c_str(), 0); // back to the old name alone
             return error;
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
@@ -109,7 +108,7 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
         }
         way_ = nwCheckThenRename; // no hard links here either
     }
-    if (Exists(descriptor_, to.c_str())) {
+    if (Exists(descriptor_.Get(), to.c_str())) {
         return EEXIST;
     }
     if (errno != ENOENT) {
@@ -117,8 +116,9 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
     }
     // A file that another program creates under `to` between the check and the rename would be
     // replaced; a file system that takes neither the flag nor hard links leaves no better way.
-    return SystemCalls.renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) == 0 ? 0
-                                                                                         : errno;
+    return SystemCalls.renameat(descriptor_.Get(), from.c_str(), descriptor_.Get(), to.c_str()) == 0
+               ? 0
+               : errno;
 }
 
 // A case-insensitive file system finds `to` as the file itself, so the rename is refused as
@@ -142,7 +142,8 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
         if (way_ != nwCheckThenRename) {
             return MoveNoReplace(source, target);
         }
-        return SystemCalls.renameat(descriptor_, source.c_str(), descriptor_, target.c_str()) == 0
+        return SystemCalls.renameat(descriptor_.Get(), source.c_str(), descriptor_.Get(),
+                                    target.c_str()) == 0
                    ? 0
                    : errno;
     };
@@ -154,21 +155,70 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
     return error;
 }
 
-bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName) {
-    if (folder.descriptor_ < 0 || !IsPlainName(oldName)) {
-        return false;
+namespace {
+
+TRefusalReason ReasonFor(int error) {
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return rfNameTaken;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+        return rfNameNotAllowed;
+    case ENOENT:
+        return rfFileGone;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+        return rfNotPermitted;
+    default:
+        return rfOtherError;
     }
+}
+
+// Fills `refusal`, if any, and gives false: the one way out of a refused rename.
+bool Refuse(TRefusal* refusal, std::string_view oldName, std::string_view newName,
+            TRefusalReason reason, int systemError, std::string leftAs = {}) {
+    if (refusal != nullptr) {
+        refusal->bareName.assign(oldName);
+        refusal->newName.assign(newName);
+        refusal->reason = reason;
+        refusal->systemError = systemError;
+        refusal->leftAs = std::move(leftAs);
+    }
+    return false;
+}
+
+bool RefuseFor(TRefusal* refusal, std::string_view oldName, std::string_view newName, int error) {
+    return Refuse(refusal, oldName, newName, ReasonFor(error), error);
+}
+
+} // namespace
+
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
+                   TRefusal* refusal) {
+    if (!folder.descriptor_.Valid()) {
+        return RefuseFor(refusal, oldName, newName, folder.folderError_);
+    }
+    if (!IsPlainName(oldName)) {
+        return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
+    }
+    const std::string_view wantedName = newName;
     // A name given back unchanged is no new name: "notes." stays as it is.
     if (newName != oldName) {
         newName = WithoutTrailingDotsAndSpaces(newName);
     }
     if (!IsPlainName(newName)) {
-        return false;
+        return Refuse(refusal, oldName, wantedName, rfNameNotAllowed, 0);
     }
     folder.oldName_.assign(oldName);
     folder.newName_.assign(newName);
     if (oldName == newName) {
-        return Exists(folder.descriptor_, folder.oldName_.c_str());
+        return Exists(folder.descriptor_.Get(), folder.oldName_.c_str()) ||
+               RefuseFor(refusal, oldName, wantedName, errno);
     }
     FoldName(oldName, folder.oldFolded_);
     FoldName(newName, folder.newFolded_);
@@ -176,14 +226,14 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
-        return false;
+        return Refuse(refusal, oldName, wantedName, rfNameTaken, 0);
     }
     int error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
     if (error == EEXIST && caseOnly) {
         error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
     }
     if (error != 0) {
-        return false;
+        return RefuseFor(refusal, oldName, wantedName, error);
     }
     if (!caseOnly) {
         folder.index_.Remove(folder.oldFolded_);

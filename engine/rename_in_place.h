@@ -3,7 +3,9 @@
 // as the same name, whatever the file system underneath does.
 #pragma once
 
+#include "engine/file_descriptor.h"
 #include "engine/folded_name_index.h"
+#include "engine/run_report.h"
 
 #include <string>
 #include <string_view>
@@ -18,18 +20,19 @@ public:
     // `folderPath` must be absolute; a folder that cannot be opened refuses every rename.
     // `firstWay` lets the tests try the fallbacks on any file system.
     explicit TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay = nwRenameFlag);
-    ~TRenameFolder();
     TRenameFolder(const TRenameFolder&) = delete;
     TRenameFolder& operator=(const TRenameFolder&) = delete;
 
 private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
-                              std::string_view newName);
+                              std::string_view newName, TRefusal* refusal);
 
     int MoveNoReplace(const std::string& from, const std::string& to);
     int MoveCaseOnly(const std::string& from, const std::string& to);
 
-    int descriptor_ = -1;
+    TFileDescriptor descriptor_;
+    // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
+    int folderError_ = 0;
     TNoReplaceWay way_;
     TFoldedNameIndex index_;
     std::string oldFolded_;
@@ -42,5 +45,6 @@ private:
 // Dots and spaces at the end of a `newName` that differs from `oldName` are dropped first. Refused,
 // with the file left as it was: a name taken by another entry (letter case not counting), an empty
 // name, "." or "..", a name holding '/' or a NUL byte, a name the file system does not take, an old
-// name that is gone.
-bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName);
+// name that is gone. When the file keeps its name, `refusal` (if given) is filled with why.
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
+                   TRefusal* refusal = nullptr);

@@ -2,6 +2,7 @@
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/numbered_renaming.h"
+#include "engine/rename_in_place.h"
 
 #include "exfat_mount.h"
 #include "test_folder.h"
