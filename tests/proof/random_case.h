@@ -1,0 +1,24 @@
+// Random cases for the model test, each made from one seed: a folder of up to about 60 names
+// (ASCII, Cyrillic and letters whose case folding is tricky, dotfiles, names without a dot or
+// ending in one), a selection with chains, cycles, case-only renames and duplicates, blockers
+// outside it, and one run with its options.
+#pragma once
+
+#include "folder_model.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TRandomCase {
+    std::vector<std::string> files;     // created in this order; a name already there is skipped
+    std::vector<std::string> folders;   // folders among the entries, never selected
+    std::vector<std::string> selection; // bare names, in selection order
+    TModelRun run;
+};
+
+// `caseInsensitive`: the names go to exFAT, which knows no bytes outside UTF-8.
+TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive);
+
+// The case in a form to read in a failure message.
+std::string Describe(const TRandomCase& randomCase);
