@@ -49,8 +49,10 @@ public:
     // Whether the name finds a file, as the file system looks it up.
     bool Holds(const std::string& name) { return Find(name) != entries_.end(); }
 
-private:
+    // Longer than the file system takes.
     bool TooLong(std::string_view name) const;
+
+private:
     std::map<std::string, std::string>::iterator Find(const std::string& name);
 
     std::map<std::string, std::string> entries_;

@@ -53,15 +53,16 @@ const char* OutcomeName(TModelOutcome outcome) {
     return names[outcome];
 }
 
-bool ReasonFits(TRefusalReason reason, TModelOutcome outcome, bool oldThere) {
+// Where a file is gone and its new name is taken or too long as well, either may be told.
+bool ReasonFits(TRefusalReason reason, TModelOutcome outcome, bool oldThere, bool tooLong) {
     switch (outcome) {
     case moTaken:
-        // A file that is gone and a name that is taken: either may be told first.
         return reason == rfNameTaken || (!oldThere && reason == rfFileGone);
     case moNotAllowed:
         return reason == rfNameNotAllowed;
     case moGone:
-        return reason == rfFileGone || reason == rfNameTaken;
+        return reason == rfFileGone || reason == rfNameTaken ||
+               (tooLong && reason == rfNameNotAllowed);
     default:
         return false;
     }
@@ -115,6 +116,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         std::string bareName;
         TModelOutcome outcome;
         bool oldThere;
+        bool tooLong;
     };
     std::vector<TExpectedRefusal> expectedRefusals;
     const bool converts = !run.useStartNumber || run.startNumber.has_value();
@@ -129,18 +131,19 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
             const TModelOutcome outcome = model.Rename(name, *newName);
             ++counts[outcome];
             if (outcome != moRenamed && outcome != moUnchanged) {
-                expectedRefusals.push_back({name, outcome, oldThere});
+                expectedRefusals.push_back({name, outcome, oldThere, model.TooLong(*newName)});
             }
         }
     }
 
     const std::int32_t totalBefore = ProcessedTotal;
     bool threw = false;
+    std::vector<std::string> callLog;
     {
-        std::unique_ptr<TCallInterposer> interposer;
+        // Passes every call on, forcing the way where asked, and keeps the log for a failure.
+        TCallInterposer interposer;
         if (forceWay) {
-            interposer = std::make_unique<TCallInterposer>();
-            interposer->ForceWay(way);
+            interposer.ForceWay(way);
         }
         TNumberingOptions options{run.fromZero, run.twoDigit, run.useStartNumber,
                                   run.startNumberText};
@@ -169,6 +172,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
             options.FromZero != StartsFromZero(run)) {
             differences << "FromZero after the run: " << options.FromZero << "\n";
         }
+        callLog = interposer.Log();
     }
     if (threw != !converts) {
         differences << (threw ? "the start number was refused\n" : "the start number converted\n");
@@ -211,7 +215,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         for (std::size_t i = 0; same && i < expectedRefusals.size(); ++i) {
             same = RunRefusals[i].bareName == expectedRefusals[i].bareName &&
                    ReasonFits(RunRefusals[i].reason, expectedRefusals[i].outcome,
-                              expectedRefusals[i].oldThere) &&
+                              expectedRefusals[i].oldThere, expectedRefusals[i].tooLong) &&
                    RunRefusals[i].leftAs.empty();
         }
         if (!same) {
@@ -228,7 +232,10 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         }
     }
     if (differences.tellp() > 0) {
-        differences << Describe(randomCase);
+        differences << Describe(randomCase) << "calls:\n";
+        for (const std::string& line : callLog) {
+            differences << "  " << line << "\n";
+        }
     }
     return differences.str();
 }

@@ -272,8 +272,16 @@ TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive) {
         outside.push_back(generator.Chance(0.3) ? generator.Respell(generator.Pick(selection))
                                                 : generator.Name());
     }
+    // A folder at a new name, never at a selected one: the dialog selects files only.
     if (generator.Chance(0.15)) {
-        result.folders.push_back(targetOf(generator.Between(0, selected - 1)));
+        const std::string folder = targetOf(generator.Between(0, selected - 1));
+        const bool selectedToo =
+            std::any_of(selection.begin(), selection.end(), [&](const std::string& name) {
+                return ModelFold(name) == ModelFold(folder);
+            });
+        if (!selectedToo) {
+            result.folders.push_back(folder);
+        }
     }
     // Duplicates in the selection, and now and then a name that is not there at all.
     for (int n = generator.Chance(0.3) ? generator.Between(1, 3) : 0; n > 0; --n) {
