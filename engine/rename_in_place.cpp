@@ -4,9 +4,10 @@
 #include "engine/system_calls.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 

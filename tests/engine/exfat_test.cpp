@@ -1,6 +1,7 @@
 // The renames on a real case-insensitive file system: exFAT through FUSE on a loop device.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_in_place.h"
 
@@ -118,11 +119,10 @@ TEST_F(Exfat, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
         bool created = false;
         const auto create = [&] {
             created = true;
-            const int other = open(folder.PathOf(row.newName).c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            ASSERT_GE(other, 0) << strerror(errno);
-            ASSERT_EQ(write(other, "other program", 13), 13);
-            close(other);
+            const TFileDescriptor other(open(folder.PathOf(row.newName).c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            ASSERT_TRUE(other.Valid()) << strerror(errno);
+            ASSERT_EQ(write(other.Get(), "other program", 13), 13);
         };
         hooks.before = [&](const TCall& call) {
             if (!created && !row.whilePassing &&

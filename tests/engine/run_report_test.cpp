@@ -2,6 +2,7 @@
 // refusals of the file system itself (no permission, read-only, busy) in a child process that
 // drops root or mounts the folder read-only in a mount namespace of its own.
 #include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -146,12 +148,14 @@ struct TChildResult {
 TChildResult RunInChild(const std::function<std::string()>& setUp,
                         const std::function<void()>& run) {
     int ends[2];
-    if (pipe(ends) != 0) {
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         return {"no pipe", {}};
     }
+    TFileDescriptor readEnd(ends[0]);
+    TFileDescriptor writeEnd(ends[1]);
     const pid_t child = fork();
     if (child == 0) {
-        close(ends[0]);
+        readEnd.Reset();
         std::string report = setUp();
         if (report.empty()) {
             run();
@@ -168,7 +172,7 @@ TChildResult RunInChild(const std::function<std::string()>& setUp,
         const char* at = report.data();
         std::size_t left = report.size();
         while (left > 0) {
-            const ssize_t written = write(ends[1], at, left);
+            const ssize_t written = write(writeEnd.Get(), at, left);
             if (written <= 0) {
                 break;
             }
@@ -177,14 +181,13 @@ TChildResult RunInChild(const std::function<std::string()>& setUp,
         }
         _exit(0);
     }
-    close(ends[1]);
+    writeEnd.Reset();
     std::string report;
     char buffer[512];
     ssize_t got = 0;
-    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) {
+    while ((got = read(readEnd.Get(), buffer, sizeof buffer)) > 0) {
         report.append(buffer, static_cast<std::size_t>(got));
     }
-    close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
     if (report.rfind("S\t", 0) == 0) {
