@@ -118,10 +118,11 @@ TCallInterposer::~TCallInterposer() {
     Current = nullptr;
 }
 
-void TCallInterposer::FailAt(TCallKind kind, int number, int error) {
+void TCallInterposer::FailAt(TCallKind kind, int number, int error, bool onwards) {
     failKind_ = kind;
     failNumber_ = number;
     failError_ = error;
+    failOnwards_ = onwards;
 }
 
 void TCallInterposer::Before(std::function<bool(const TCall&)> when,
@@ -143,7 +144,8 @@ int TCallInterposer::Enter(TCallKind kind, const char* name, const char* target)
         actor_(call);
     }
     int error = 0;
-    if (kind == failKind_ && call.number == failNumber_) {
+    if (kind == failKind_ && failNumber_ > 0 &&
+        (call.number == failNumber_ || (failOnwards_ && call.number > failNumber_))) {
         error = failError_;
     } else if (kind == ckRenameat2 && way_ != TRenameFolder::nwRenameFlag) {
         error = EINVAL;

@@ -34,8 +34,9 @@ public:
     // Answers as a file system that knows no RENAME_NOREPLACE (EINVAL) and, for the last way,
     // no hard links either (EPERM): the engine lowers its way as it would there.
     void ForceWay(TRenameFolder::TNoReplaceWay way) { way_ = way; }
-    // Call `number` of `kind` fails with `error` without being made.
-    void FailAt(TCallKind kind, int number, int error);
+    // Call `number` of `kind` fails with `error` without being made; with `onwards`, every
+    // later call of that kind fails too, as on a folder that has become full.
+    void FailAt(TCallKind kind, int number, int error, bool onwards = false);
     // `actor` runs just before the first call for which `when` is true; it may touch the
     // folder with the plain system calls, which do not pass through here.
     void Before(std::function<bool(const TCall&)> when, std::function<void(const TCall&)> actor);
@@ -56,6 +57,7 @@ private:
     TCallKind failKind_ = ckOpenat;
     int failNumber_ = 0;
     int failError_ = 0;
+    bool failOnwards_ = false;
     std::function<bool(const TCall&)> when_;
     std::function<void(const TCall&)> actor_;
     bool actorRan_ = false;

@@ -32,6 +32,9 @@ struct TScenario {
     std::vector<std::string> selection;
     TModelRun run;
     bool caseSensitiveOnly; // two names of one folding, which exFAT cannot hold
+    // A name the second actor creates as soon as the folder is read, so that the folder's
+    // index no longer knows every name.
+    std::string takenAfterRead;
 };
 
 const std::vector<TScenario>& Scenarios() {
@@ -41,24 +44,36 @@ const std::vector<TScenario>& Scenarios() {
          {"a.txt", "X1.txt", "b.TXT", "c", "x5.doc", "d.doc"},
          {"a.txt", "X1.txt", "b.TXT", "c", "x5.doc"},
          {TModelRun::rkNumbered, "X", false, false, false, "", {}},
-         false},
+         false,
+         ""},
         // Case-only renames, a name given back unchanged, one taken in other letters.
         {"lower case",
          {"a.TXT", "B.Jpg", "c.txt", "e.DOC", "e.doc", "README"},
          {"a.TXT", "B.Jpg", "c.txt", "e.DOC", "README"},
          {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
-         true},
+         true,
+         ""},
         {"lower case, tricky letters",
          {"\u01C5.TXT", "\u017F.TXT", "\u0416.DOC", "k.Jpg"},
          {"\u01C5.TXT", "\u017F.TXT", "\u0416.DOC", "k.Jpg"},
          {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
-         false},
+         false,
+         ""},
         // A name a later file still holds, and one that ends with its dot.
         {"replace",
          {"r.doc", "s.doc", "r.txt", "notes."},
          {"r.doc", "s.doc", "r.txt", "notes."},
          {TModelRun::rkReplaceExtensions, "txt", false, false, false, "", {}},
-         false},
+         false,
+         ""},
+        // The name is taken only when the rename comes: the case-only rename goes by the
+        // passing name and must come back from it, or say where the file stays.
+        {"lower case, new name taken after the folder is read",
+         {"a.TXT", "b.TXT"},
+         {"a.TXT", "b.TXT"},
+         {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
+         true,
+         "a.txt"},
     };
     return scenarios;
 }
@@ -89,12 +104,27 @@ enum TActorMove {
     amMoveSourceAway, // moves the file the call is about to rename to a name of its own
 };
 
+// Files the runs left under the passing name of a case-only rename, reported so.
+int leftUnderPassingName = 0;
+
 // The file system and the second actor of one case, and the folder as they left it.
 class TCase {
 public:
     TCase(const TScenario& scenario, const std::string& parent)
         : scenario_(scenario), folder_(parent) {
         folder_.Create(scenario.files);
+        if (!scenario.takenAfterRead.empty()) {
+            calls_.Before(
+                [this](const TCall& call) {
+                    return call.kind != ckReaddir && calls_.Count(ckReaddir) > 0;
+                },
+                [this](const TCall&) {
+                    const int folder =
+                        open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    CreateActorFile(folder, scenario_.takenAfterRead);
+                    close(folder);
+                });
+        }
     }
 
     TCallInterposer& Calls() { return calls_; }
@@ -115,6 +145,7 @@ public:
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
         for (const TRefusal& refusal : RunRefusals) {
             refusedLeftAs[refusal.bareName] = refusal.leftAs;
+            leftUnderPassingName += refusal.leftAs.empty() ? 0 : 1;
         }
         std::map<std::string, std::string> nameOfContent;
         for (const auto& [name, content] : listing) {
@@ -195,15 +226,7 @@ private:
         const std::string name = call.target.empty() ? call.name : call.target;
         const std::string content = "actor's " + name;
         if (move == amCreateAtTarget) {
-            const int file =
-                openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (file >= 0) {
-                if (write(file, content.data(), content.size()) ==
-                    static_cast<ssize_t>(content.size())) {
-                    actorFiles_[name] = content;
-                }
-                close(file);
-            }
+            CreateActorFile(folder, name);
         } else if (move == amReplaceName) {
             const int file =
                 openat(folder, "actor-new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -226,6 +249,19 @@ private:
             }
         }
         close(folder);
+    }
+
+    void CreateActorFile(int folder, const std::string& name) {
+        const std::string content = "actor's " + name;
+        const int file =
+            openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file >= 0) {
+            if (write(file, content.data(), content.size()) ==
+                static_cast<ssize_t>(content.size())) {
+                actorFiles_[name] = content;
+            }
+            close(file);
+        }
     }
 
     const TScenario& scenario_;
@@ -282,30 +318,55 @@ struct TTally {
     }
 };
 
-TEST(FaultMatrix, EachCallFailsInTurn) {
+// Each call of a clean run fails in turn, with each error.
+void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
     TTally tally;
     for (const TScenario& scenario : Scenarios()) {
-        for (int w = 0; w < 3; ++w) {
-            const auto counts = CleanCounts(scenario, kWays[w], "");
+        if (caseInsensitive && scenario.caseSensitiveOnly) {
+            continue;
+        }
+        for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
+            const auto way = forceWays ? kWays[w] : TRenameFolder::nwRenameFlag;
+            const char* wayName = forceWays ? kWayNames[w] : "the file system's own way";
+            const auto counts = CleanCounts(scenario, way, parent);
             for (int kind = 0; kind < kCallKinds; ++kind) {
+                const auto callKind = static_cast<TCallKind>(kind);
                 for (int number = 1; number <= counts[static_cast<std::size_t>(kind)]; ++number) {
                     for (const int error : kErrors) {
-                        TCase faulty(scenario, "");
-                        faulty.Calls().ForceWay(kWays[w]);
-                        faulty.Calls().FailAt(static_cast<TCallKind>(kind), number, error);
-                        std::ostringstream what;
-                        what << scenario.name << ", " << kWayNames[w] << ": "
-                             << CallName(static_cast<TCallKind>(kind)) << " #" << number
-                             << " fails with " << ErrorName(error);
-                        tally.Add(std::string(kWayNames[w]) + ", " +
-                                      CallName(static_cast<TCallKind>(kind)),
-                                  faulty.Check(), what.str());
+                        for (const bool onwards : {false, true}) {
+                            TCase faulty(scenario, parent);
+                            faulty.Calls().ForceWay(way);
+                            faulty.Calls().FailAt(callKind, number, error, onwards);
+                            std::ostringstream what;
+                            what << scenario.name << ", " << wayName << ": " << CallName(callKind)
+                                 << " #" << number << (onwards ? " and every later one" : "")
+                                 << " fails with " << ErrorName(error);
+                            tally.Add(std::string(wayName) + ", " + CallName(callKind) +
+                                          (onwards ? " from a call on" : " at one call"),
+                                      faulty.Check(), what.str());
+                        }
                     }
                 }
             }
         }
     }
     tally.Print("faults, by way and failing call:");
+    std::cout << "files left under the passing name, and reported there: " << leftUnderPassingName
+              << "\n";
+    leftUnderPassingName = 0;
+}
+
+TEST(FaultMatrix, EachCallFailsInTurn) {
+    FaultMatrix("", false, true);
+}
+
+TEST(FaultMatrix, EachCallFailsInTurnOnExfat) {
+    TExfatMount mount;
+    const std::string whyNot = mount.Mount();
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+    }
+    FaultMatrix(mount.MountPoint(), true, false);
 }
 
 // The second actor before each call of a clean run, and right after each failing call.
@@ -315,7 +376,8 @@ void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays)
     const char* const moveNames[] = {"", "creates at the new name", "replaces the removed name",
                                      "moves the file away"};
     for (const TScenario& scenario : Scenarios()) {
-        if (caseInsensitive && scenario.caseSensitiveOnly) {
+        // The one actor has its part in that scenario already.
+        if ((caseInsensitive && scenario.caseSensitiveOnly) || !scenario.takenAfterRead.empty()) {
             continue;
         }
         for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
