@@ -8,42 +8,44 @@ namespace {
 
 constexpr int kLatinClasses = 23;
 
-// Letters that fold alike, in one class each; the generator spells a name from classes and
-// may later spell it again with other letters of the same classes.
+// Letters that fold alike, one class each, beside the plain Latin ones.
+const std::vector<std::vector<std::string>> kOtherClasses = {
+    {"s", "S", "\u017F"},           // s, S, long s
+    {"k", "K", "\u212A"},           // k, K, Kelvin sign
+    {"i", "I"},                     // the dotless and dotted i fold to themselves
+    {"\u0130"},                     // İ
+    {"\u0131"},                     // ı
+    {"\u00DF", "\u1E9E"},           // ß, ẞ
+    {"\u03C3", "\u03A3", "\u03C2"}, // σ, Σ, ς
+    {"\u01C6", "\u01C5", "\u01C4"}, // ǆ, ǅ, Ǆ
+    {"\u03BC", "\u039C", "\u00B5"}, // μ, Μ, micro sign
+    {"\u03C9", "\u03A9", "\u2126"}, // ω, Ω, ohm sign
+    {"\u0436", "\u0416"},           // ж
+    {"\u0451", "\u0401"},           // ё
+    {"\u044F", "\u042F"},           // я
+    {"\u0444", "\u0424"},           // ф
+    {"\u043E", "\u041E"},           // о
+    {"\u0442", "\u0422"},           // т
+    {"0"},
+    {"1"},
+    {"2"},
+    {"7"},
+    {"_"},
+    {"-"},
+    {" "},
+};
+
+// The generator spells a name from classes and may later spell it again with other letters
+// of the same classes. The plain Latin letters come first, kLatinClasses of them.
 const std::vector<std::vector<std::string>>& LetterClasses(bool caseInsensitive) {
     static const std::vector<std::vector<std::string>> common = [] {
-        // The plain Latin letters come first (kLatinClasses of them).
         std::vector<std::vector<std::string>> classes;
         for (char c = 'a'; c <= 'z'; ++c) {
             if (c != 's' && c != 'k' && c != 'i') {
                 classes.push_back({std::string(1, c), std::string(1, static_cast<char>(c - 32))});
             }
         }
-        classes.insert(classes.end(), {
-                                          {"s", "S", "\u017F"}, // s, S, long s
-                                          {"k", "K", "\u212A"}, // k, K, Kelvin sign
-                                          {"i", "I"}, // the dotless and dotted i fold to themselves
-                                          {"\u0130"}, // İ
-                                          {"\u0131"}, // ı
-                                          {"\u00DF", "\u1E9E"},           // ß, ẞ
-                                          {"\u03C3", "\u03A3", "\u03C2"}, // σ, Σ, ς
-                                          {"\u01C6", "\u01C5", "\u01C4"}, // ǆ, ǅ, Ǆ
-                                          {"\u03BC", "\u039C", "\u00B5"}, // μ, Μ, micro sign
-                                          {"\u03C9", "\u03A9", "\u2126"}, // ω, Ω, ohm sign
-                                          {"\u0436", "\u0416"},           // ж
-                                          {"\u0451", "\u0401"},           // ё
-                                          {"\u044F", "\u042F"},           // я
-                                          {"\u0444", "\u0424"},           // ф
-                                          {"\u043E", "\u041E"},           // о
-                                          {"\u0442", "\u0422"},           // т
-                                          {"0"},
-                                          {"1"},
-                                          {"2"},
-                                          {"7"},
-                                          {"_"},
-                                          {"-"},
-                                          {" "},
-                                      });
+        classes.insert(classes.end(), kOtherClasses.begin(), kOtherClasses.end());
         return classes;
     }();
     static const std::vector<std::vector<std::string>> caseSensitiveOnly = [] {

@@ -1,7 +1,8 @@
 // Random cases for the model test, each made from one seed: a folder of up to about 60 names
 // (ASCII, Cyrillic and letters whose case folding is tricky, dotfiles, names without a dot or
 // ending in one), a selection with chains, cycles, case-only renames and duplicates, blockers
-// outside it, and one run with its options.
+// outside it, and one run with its options. A seed gives the same case again with the same
+// C++ library (the distributions of <random> are its own).
 #pragma once
 
 #include "folder_model.h"
