@@ -135,6 +135,13 @@ bool TFolderModel::TooLong(std::string_view name) const {
     return units > 255;
 }
 
+TFolderModel::TFolderModel(std::map<std::string, std::string> entries, bool caseInsensitive)
+    : entries_(std::move(entries)), caseInsensitive_(caseInsensitive) {
+    for (const auto& entry : entries_) {
+        ++foldedCounts_[ModelFold(entry.first)];
+    }
+}
+
 std::map<std::string, std::string>::iterator TFolderModel::Find(const std::string& name) {
     auto found = entries_.find(name);
     if (found != entries_.end() || !caseInsensitive_) {
@@ -163,11 +170,13 @@ TModelOutcome TFolderModel::Rename(const std::string& oldName, std::string newNa
     if (newName == oldName) {
         return old == entries_.end() ? moGone : moUnchanged;
     }
+    // Taken: another entry than the file itself folds like the new name.
     const std::string folded = ModelFold(newName);
-    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-        if (entry != old && entry->first != oldName && ModelFold(entry->first) == folded) {
-            return moTaken;
-        }
+    const auto alike = foldedCounts_.find(folded);
+    const std::string oldFolded = old == entries_.end() ? std::string() : ModelFold(old->first);
+    const int itself = old != entries_.end() && oldFolded == folded ? 1 : 0;
+    if (alike != foldedCounts_.end() && alike->second > itself) {
+        return moTaken;
     }
     if (old == entries_.end()) {
         return moGone;
@@ -177,6 +186,10 @@ TModelOutcome TFolderModel::Rename(const std::string& oldName, std::string newNa
     }
     std::string content = std::move(old->second);
     entries_.erase(old);
+    if (--foldedCounts_[oldFolded] == 0) {
+        foldedCounts_.erase(oldFolded);
+    }
+    ++foldedCounts_[folded];
     entries_.emplace(std::move(newName), std::move(content));
     return moRenamed;
 }

@@ -40,8 +40,7 @@ class TFolderModel {
 public:
     // `caseInsensitive`: the folder is on exFAT, which finds a name in other letters of its own
     // upcase table and limits names to 255 UTF-16 units, not 255 bytes as ext4 does.
-    TFolderModel(std::map<std::string, std::string> entries, bool caseInsensitive)
-        : entries_(std::move(entries)), caseInsensitive_(caseInsensitive) {}
+    TFolderModel(std::map<std::string, std::string> entries, bool caseInsensitive);
 
     // Renames `oldName` to `newName` by the rules the engine promises.
     TModelOutcome Rename(const std::string& oldName, std::string newName);
@@ -56,5 +55,6 @@ private:
     std::map<std::string, std::string>::iterator Find(const std::string& name);
 
     std::map<std::string, std::string> entries_;
+    std::map<std::string, int> foldedCounts_; // how many entries fold to each folding
     bool caseInsensitive_;
 };

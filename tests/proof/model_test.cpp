@@ -99,8 +99,9 @@ using TOutcomeCounts = std::array<std::int64_t, 5>;
 
 // Runs one case on the engine and on the model; empty when they agree, else what differs.
 std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInsensitive,
-                    TRenameFolder::TNoReplaceWay way, bool forceWay, TOutcomeCounts& counts) {
-    const TRandomCase randomCase = MakeRandomCase(seed, caseInsensitive);
+                    TRenameFolder::TNoReplaceWay way, bool forceWay, int largeSelection,
+                    TOutcomeCounts& counts) {
+    const TRandomCase randomCase = MakeRandomCase(seed, caseInsensitive, largeSelection);
     TTestFolder folder(parent);
     CreateEntries(randomCase, folder, caseInsensitive);
     if (testing::Test::HasFatalFailure()) {
@@ -232,9 +233,12 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         }
     }
     if (differences.tellp() > 0) {
-        differences << Describe(randomCase) << "calls:\n";
-        for (const std::string& line : callLog) {
-            differences << "  " << line << "\n";
+        // A large case is replayed for its whole story.
+        if (randomCase.selection.size() <= 100) {
+            differences << Describe(randomCase) << "calls:\n";
+            for (const std::string& line : callLog) {
+                differences << "  " << line << "\n";
+            }
         }
     }
     return differences.str();
@@ -242,12 +246,13 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
 
 // Runs `seeds` and reports each failing seed with what went wrong; stops after a few.
 void RunCases(const std::vector<std::uint64_t>& seeds, const std::string& parent,
-              bool caseInsensitive, TRenameFolder::TNoReplaceWay way, bool forceWay) {
+              bool caseInsensitive, TRenameFolder::TNoReplaceWay way, bool forceWay,
+              int largeSelection = 0) {
     int failures = 0;
     TOutcomeCounts counts{};
     for (const std::uint64_t seed : seeds) {
         const std::string differences =
-            RunCase(seed, parent, caseInsensitive, way, forceWay, counts);
+            RunCase(seed, parent, caseInsensitive, way, forceWay, largeSelection, counts);
         if (!differences.empty()) {
             ADD_FAILURE()
                 << "seed " << seed << " (replay with ZELUMBAR_PROOF_SEED=" << seed
@@ -278,6 +283,14 @@ TEST(Model, LinkThenUnlink) {
 
 TEST(Model, CheckThenRename) {
     RunCases(Seeds(200001, 700), "", false, TRenameFolder::nwCheckThenRename, true);
+}
+
+// Folders of the sizes users meet: 10 000 and 100 000 names.
+TEST(Model, LargeFolders) {
+    RunCases(Seeds(400001, 2), "", false, TRenameFolder::nwRenameFlag, false, 10000);
+    RunCases(Seeds(430001, 1), "", false, TRenameFolder::nwRenameFlag, false, 100000);
+    RunCases(Seeds(410001, 1), "", false, TRenameFolder::nwLinkThenUnlink, true, 10000);
+    RunCases(Seeds(420001, 1), "", false, TRenameFolder::nwCheckThenRename, true, 10000);
 }
 
 TEST(Model, Exfat) {

@@ -233,11 +233,13 @@ bool Creatable(const std::string& name) {
 
 } // namespace
 
-TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive) {
+TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive, int largeSelection) {
     TGenerator generator(seed, caseInsensitive);
     TRandomCase result;
     result.run = generator.Run();
-    const int selected = generator.Between(1, generator.Chance(0.8) ? 20 : 45);
+    const int selected = largeSelection > 0
+                             ? largeSelection + generator.Between(0, largeSelection / 10)
+                             : generator.Between(1, generator.Chance(0.8) ? 20 : 45);
     std::vector<std::string>& selection = result.selection;
     for (int i = 0; i < selected; ++i) {
         selection.push_back(generator.Name());
@@ -269,8 +271,11 @@ TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive) {
         const std::string target = targetOf(generator.Between(0, selected - 1));
         outside.push_back(generator.Chance(0.5) ? target : generator.Respell(target));
     }
-    for (int n = generator.Between(0, 60 - static_cast<int>(selection.size() + outside.size()));
-         n > 0; --n) {
+    const int others =
+        largeSelection > 0
+            ? generator.Between(0, selected / 4)
+            : generator.Between(0, 60 - static_cast<int>(selection.size() + outside.size()));
+    for (int n = others; n > 0; --n) {
         outside.push_back(generator.Chance(0.3) ? generator.Respell(generator.Pick(selection))
                                                 : generator.Name());
     }

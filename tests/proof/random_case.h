@@ -19,7 +19,9 @@ struct TRandomCase {
 };
 
 // `caseInsensitive`: the names go to exFAT, which knows no bytes outside UTF-8.
-TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive);
+// `largeSelection`: at least that many selected names, and a quarter as many others, instead
+// of a folder of about 60 names.
+TRandomCase MakeRandomCase(std::uint64_t seed, bool caseInsensitive, int largeSelection = 0);
 
 // The case in a form to read in a failure message.
 std::string Describe(const TRandomCase& randomCase);
