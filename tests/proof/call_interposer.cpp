@@ -147,6 +147,8 @@ int TCallInterposer::Enter(TCallKind kind, const char* name, const char* target)
     if (kind == failKind_ && failNumber_ > 0 &&
         (call.number == failNumber_ || (failOnwards_ && call.number > failNumber_))) {
         error = failError_;
+    } else if (kind == alwaysFailKind_ && alwaysFailError_ != 0) {
+        error = alwaysFailError_;
     } else if (kind == ckRenameat2 && way_ != TRenameFolder::nwRenameFlag) {
         error = EINVAL;
     } else if (kind == ckLinkat && way_ == TRenameFolder::nwCheckThenRename) {

@@ -37,6 +37,8 @@ public:
     // Call `number` of `kind` fails with `error` without being made; with `onwards`, every
     // later call of that kind fails too, as on a folder that has become full.
     void FailAt(TCallKind kind, int number, int error, bool onwards = false);
+    // Besides: every call of `kind` fails with `error`, as on a disk going bad.
+    void AlwaysFail(TCallKind kind, int error) { alwaysFailKind_ = kind, alwaysFailError_ = error; }
     // `actor` runs just before the first call for which `when` is true; it may touch the
     // folder with the plain system calls, which do not pass through here.
     void Before(std::function<bool(const TCall&)> when, std::function<void(const TCall&)> actor);
@@ -58,6 +60,8 @@ private:
     int failNumber_ = 0;
     int failError_ = 0;
     bool failOnwards_ = false;
+    TCallKind alwaysFailKind_ = ckOpenat;
+    int alwaysFailError_ = 0;
     std::function<bool(const TCall&)> when_;
     std::function<void(const TCall&)> actor_;
     bool actorRan_ = false;

@@ -294,17 +294,18 @@ std::array<int, kCallKinds> CleanCounts(const TScenario& scenario, TRenameFolder
     return counts;
 }
 
-// Tallies cases and failures by a label, for the summary the test prints. A `window` case is
-// one the engine's comments name as left open: counted and shown, not failed.
+// Tallies cases and failures by a label, for the summary the test prints. A `shownOnly` case
+// (a window the engine's comments name as left open, two failures at once) is counted and
+// shown, not failed.
 struct TTally {
     std::map<std::string, std::pair<int, int>> byLabel;
     void Add(const std::string& label, const std::string& broken, const std::string& what,
-             bool window = false) {
+             bool shownOnly = false) {
         auto& [cases, failures] = byLabel[label];
         ++cases;
         if (!broken.empty()) {
             ++failures;
-            if (failures <= 2 && !window) {
+            if (failures <= 2 && !shownOnly) {
                 ADD_FAILURE() << what << ":\n" << broken;
             }
         }
@@ -345,6 +346,21 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
                                           (onwards ? " from a call on" : " at one call"),
                                       faulty.Check(), what.str());
                         }
+                    }
+                    // The engine's clean-up fails as well: nothing it made may stay.
+                    if (callKind != ckUnlinkat) {
+                        TCase faulty(scenario, parent);
+                        faulty.Calls().ForceWay(way);
+                        faulty.Calls().FailAt(callKind, number, EIO);
+                        faulty.Calls().AlwaysFail(ckUnlinkat, EIO);
+                        std::ostringstream what;
+                        what << scenario.name << ", " << wayName << ": " << CallName(callKind)
+                             << " #" << number << " and every unlinkat fail with EIO";
+                        // Two failures at once: counted and shown, not failed, since the
+                        // single failures above already fail for what the engine should do.
+                        tally.Add(std::string(wayName) + ", " + CallName(callKind) +
+                                      " at one call, every unlinkat too (shown, not failed)",
+                                  faulty.Check(), what.str(), true);
                     }
                 }
             }
