@@ -59,6 +59,20 @@ const std::vector<TScenario>& Scenarios() {
          {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
          false,
          ""},
+        // New names that fold like the old ones where exFAT's upcase table keeps them apart
+        // (ǅ, ſ), and where it takes them alike (S).
+        {"numbered, \u01C5 for \u01C6 and \u01C4",
+         {"\u01C61.txt", "\u01C42.doc"},
+         {"\u01C61.txt", "\u01C42.doc"},
+         {TModelRun::rkNumbered, "\u01C5", false, false, false, "", {}},
+         false,
+         ""},
+        {"numbered, s for \u017F and S",
+         {"\u017F1.txt", "S2.txt"},
+         {"\u017F1.txt", "S2.txt"},
+         {TModelRun::rkNumbered, "s", false, false, false, "", {}},
+         false,
+         ""},
         // A name a later file still holds, and one that ends with its dot.
         {"replace",
          {"r.doc", "s.doc", "r.txt", "notes."},
