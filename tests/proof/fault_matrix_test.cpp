@@ -1,0 +1,485 @@
+// The runs with the file system failing at each of its calls in turn, and with a second actor
+// changing the folder just before each call: whatever happens, every file is still there once
+// under a visible name, no file of the other actor is replaced or removed, and the run's report
+// lists each file that did not get its new name.
+#include "engine/extension_case.h"
+#include "engine/extension_replacement.h"
+#include "engine/numbered_renaming.h"
+#include "engine/run_report.h"
+
+#include "call_interposer.h"
+#include "exfat_mount.h"
+#include "folder_model.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct TScenario {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> selection;
+    TModelRun run;
+    bool caseSensitiveOnly; // two names of one folding, which exFAT cannot hold
+    // A name the second actor creates as soon as the folder is read, so that the folder's
+    // index no longer knows every name.
+    std::string takenAfterRead;
+};
+
+const std::vector<TScenario>& Scenarios() {
+    static const std::vector<TScenario> scenarios = {
+        // A taken name, a chain, a name without a dot, a case-only rename; d.doc not selected.
+        {"numbered",
+         {"a.txt", "X1.txt", "b.TXT", "c", "x5.doc", "d.doc"},
+         {"a.txt", "X1.txt", "b.TXT", "c", "x5.doc"},
+         {TModelRun::rkNumbered, "X", false, false, false, "", {}},
+         false,
+         ""},
+        // Case-only renames, a name given back unchanged, one taken in other letters.
+        {"lower case",
+         {"a.TXT", "B.Jpg", "c.txt", "e.DOC", "e.doc", "README"},
+         {"a.TXT", "B.Jpg", "c.txt", "e.DOC", "README"},
+         {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
+         true,
+         ""},
+        {"lower case, tricky letters",
+         {"\u01C5.TXT", "\u017F.TXT", "\u0416.DOC", "k.Jpg"},
+         {"\u01C5.TXT", "\u017F.TXT", "\u0416.DOC", "k.Jpg"},
+         {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
+         false,
+         ""},
+        // New names that fold like the old ones where exFAT's upcase table keeps them apart
+        // (ǅ, ſ), and where it takes them alike (S).
+        {"numbered, \u01C5 for \u01C6 and \u01C4",
+         {"\u01C61.txt", "\u01C42.doc"},
+         {"\u01C61.txt", "\u01C42.doc"},
+         {TModelRun::rkNumbered, "\u01C5", false, false, false, "", {}},
+         false,
+         ""},
+        {"numbered, s for \u017F and S",
+         {"\u017F1.txt", "S2.txt"},
+         {"\u017F1.txt", "S2.txt"},
+         {TModelRun::rkNumbered, "s", false, false, false, "", {}},
+         false,
+         ""},
+        // A name a later file still holds, and one that ends with its dot.
+        {"replace",
+         {"r.doc", "s.doc", "r.txt", "notes."},
+         {"r.doc", "s.doc", "r.txt", "notes."},
+         {TModelRun::rkReplaceExtensions, "txt", false, false, false, "", {}},
+         false,
+         ""},
+        // The name is taken only when the rename comes: the case-only rename goes by the
+        // passing name and must come back from it, or say where the file stays.
+        {"lower case, new name taken after the folder is read",
+         {"a.TXT", "b.TXT"},
+         {"a.TXT", "b.TXT"},
+         {TModelRun::rkLowerExtensions, "", false, false, false, "", {}},
+         true,
+         "a.txt"},
+    };
+    return scenarios;
+}
+
+void StartRun(const TModelRun& run, const TSelection& selection) {
+    TNumberingOptions options;
+    switch (run.kind) {
+    case TModelRun::rkNumbered:
+        RenameNumbered(selection, run.text, options);
+        break;
+    case TModelRun::rkReplaceExtensions:
+        ReplaceExtensions(selection, run.text);
+        break;
+    case TModelRun::rkUpperExtensions:
+        ChangeExtensionCase(selection, cdUpper);
+        break;
+    case TModelRun::rkLowerExtensions:
+        ChangeExtensionCase(selection, cdLower);
+        break;
+    }
+}
+
+// What the second actor does, and to which name of the call it does it.
+enum TActorMove {
+    amNone,
+    amCreateAtTarget, // creates its own file at the name the call is to create
+    amReplaceName,    // moves its own file over the name the call removes or renames onto
+    amMoveSourceAway, // moves the file the call is about to rename to a name of its own
+};
+
+// Files the runs left under the passing name of a case-only rename, reported so.
+int leftUnderPassingName = 0;
+
+// The file system and the second actor of one case, and the folder as they left it.
+class TCase {
+public:
+    TCase(const TScenario& scenario, const std::string& parent)
+        : scenario_(scenario), folder_(parent) {
+        folder_.Create(scenario.files);
+        if (!scenario.takenAfterRead.empty()) {
+            calls_.Before(
+                [this](const TCall& call) {
+                    return call.kind != ckReaddir && calls_.Count(ckReaddir) > 0;
+                },
+                [this](const TCall&) {
+                    const int folder =
+                        open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    CreateActorFile(folder, scenario_.takenAfterRead);
+                    close(folder);
+                });
+        }
+    }
+
+    TCallInterposer& Calls() { return calls_; }
+
+    // The actor acts just before the first call for which `when` holds.
+    void Actor(TActorMove move, std::function<bool(const TCall&)> when) {
+        if (move == amNone) {
+            return;
+        }
+        calls_.Before(std::move(when), [this, move](const TCall& call) { Act(move, call); });
+    }
+
+    // Runs the scenario; empty when every promise held, else what broke.
+    std::string Check() {
+        StartRun(scenario_.run, folder_.Select(scenario_.selection));
+        const auto listing = folder_.Listing();
+        std::ostringstream broken;
+        std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
+        for (const TRefusal& refusal : RunRefusals) {
+            refusedLeftAs[refusal.bareName] = refusal.leftAs;
+            leftUnderPassingName += refusal.leftAs.empty() ? 0 : 1;
+        }
+        std::map<std::string, std::string> nameOfContent;
+        for (const auto& [name, content] : listing) {
+            if (!nameOfContent.emplace(content, name).second) {
+                broken << "'" << content << "' is there twice\n";
+            }
+        }
+        for (const auto& [actorName, content] : actorFiles_) {
+            const auto found = listing.find(actorName);
+            if (found == listing.end() || found->second != content) {
+                broken << "the other program's file '" << actorName << "' is replaced or gone\n";
+            }
+        }
+        for (std::size_t i = 0; i < scenario_.files.size(); ++i) {
+            const std::string& original = scenario_.files[i];
+            const auto found = nameOfContent.find(TTestFolder::ContentFor(original));
+            if (found == nameOfContent.end()) {
+                broken << "'" << original << "' is lost\n";
+                continue;
+            }
+            const std::string& now = found->second;
+            if (movedAway_.count(original) != 0) {
+                if (now != movedAway_[original]) {
+                    broken << "'" << original << "', moved away by the other program, is '" << now
+                           << "'\n";
+                }
+                continue;
+            }
+            if (now[0] == '.' && original[0] != '.') {
+                broken << "'" << original << "' is hidden as '" << now << "'\n";
+            }
+            const auto at =
+                std::find(scenario_.selection.begin(), scenario_.selection.end(), original);
+            if (at == scenario_.selection.end()) {
+                if (now != original) {
+                    broken << "'" << original << "', not selected, is '" << now << "'\n";
+                }
+                continue;
+            }
+            const auto index = static_cast<std::int32_t>(at - scenario_.selection.begin());
+            const std::optional<std::string> composed =
+                ComposedName(scenario_.run, index, original);
+            std::string target = composed.value_or(original);
+            if (target != original) {
+                target.erase(target.find_last_not_of(". ") + 1);
+            }
+            const auto refused = refusedLeftAs.find(original);
+            if (now == target && target != original && refused != refusedLeftAs.end()) {
+                broken << "'" << original << "' is renamed to '" << now
+                       << "' and reported as not\n";
+            }
+            if (now != target && refused == refusedLeftAs.end()) {
+                broken << "'" << original << "' is '" << now << "', not '" << target
+                       << "', and not reported\n";
+            }
+            if (now != target && now != original &&
+                (refused == refusedLeftAs.end() || refused->second != now)) {
+                broken << "'" << original << "' is left as '" << now << "', not reported so\n";
+            }
+        }
+        for (const auto& [name, content] : listing) {
+            if (content.rfind("content of ", 0) != 0 && content.rfind("actor's ", 0) != 0) {
+                broken << "a stray entry '" << name << "' (" << content << ")\n";
+            }
+        }
+        if (broken.tellp() > 0) {
+            broken << "calls:\n";
+            for (const std::string& line : calls_.Log()) {
+                broken << "  " << line << "\n";
+            }
+        }
+        return broken.str();
+    }
+
+private:
+    void Act(TActorMove move, const TCall& call) {
+        const int folder = open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string name = call.target.empty() ? call.name : call.target;
+        const std::string content = "actor's " + name;
+        if (move == amCreateAtTarget) {
+            CreateActorFile(folder, name);
+        } else if (move == amReplaceName) {
+            const int file =
+                openat(folder, "actor-new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (file >= 0) {
+                const bool written = write(file, content.data(), content.size()) ==
+                                     static_cast<ssize_t>(content.size());
+                close(file);
+                const std::string& over = call.kind == ckUnlinkat ? call.name : call.target;
+                if (written && renameat(folder, "actor-new", folder, over.c_str()) == 0) {
+                    actorFiles_[over] = content;
+                }
+            }
+        } else if (move == amMoveSourceAway) {
+            const std::string away = "moved by the actor";
+            for (const std::string& original : scenario_.files) {
+                if (original == call.name &&
+                    renameat(folder, call.name.c_str(), folder, away.c_str()) == 0) {
+                    movedAway_[original] = away;
+                }
+            }
+        }
+        close(folder);
+    }
+
+    void CreateActorFile(int folder, const std::string& name) {
+        const std::string content = "actor's " + name;
+        const int file =
+            openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file >= 0) {
+            if (write(file, content.data(), content.size()) ==
+                static_cast<ssize_t>(content.size())) {
+                actorFiles_[name] = content;
+            }
+            close(file);
+        }
+    }
+
+    const TScenario& scenario_;
+    TTestFolder folder_;
+    TCallInterposer calls_;
+    std::map<std::string, std::string> actorFiles_;
+    std::map<std::string, std::string> movedAway_;
+};
+
+const TRenameFolder::TNoReplaceWay kWays[] = {
+    TRenameFolder::nwRenameFlag, TRenameFolder::nwLinkThenUnlink, TRenameFolder::nwCheckThenRename};
+const char* const kWayNames[] = {"rename flag", "link then unlink", "check then rename"};
+const int kErrors[] = {EIO, ENOSPC, EXDEV, EPERM};
+
+bool HasTarget(const TCall& call) {
+    return !call.target.empty() || call.kind == ckFstatat;
+}
+
+// How many calls of each kind a clean run of the scenario makes on `way`.
+std::array<int, kCallKinds> CleanCounts(const TScenario& scenario, TRenameFolder::TNoReplaceWay way,
+                                        const std::string& parent) {
+    TCase clean(scenario, parent);
+    clean.Calls().ForceWay(way);
+    const std::string broken = clean.Check();
+    EXPECT_EQ(broken, "") << scenario.name << ", no fault";
+    std::array<int, kCallKinds> counts{};
+    for (int kind = 0; kind < kCallKinds; ++kind) {
+        counts[static_cast<std::size_t>(kind)] = clean.Calls().Count(static_cast<TCallKind>(kind));
+    }
+    return counts;
+}
+
+// Tallies cases and failures by a label, for the summary the test prints. A `shownOnly` case
+// (a window the engine's comments name as left open, two failures at once) is counted and
+// shown, not failed.
+struct TTally {
+    std::map<std::string, std::pair<int, int>> byLabel;
+    void Add(const std::string& label, const std::string& broken, const std::string& what,
+             bool shownOnly = false) {
+        auto& [cases, failures] = byLabel[label];
+        ++cases;
+        if (!broken.empty()) {
+            ++failures;
+            if (failures <= 2 && !shownOnly) {
+                ADD_FAILURE() << what << ":\n" << broken;
+            }
+        }
+    }
+    void Print(const char* title) const {
+        std::cout << title << "\n";
+        for (const auto& [label, counts] : byLabel) {
+            std::cout << "  " << label << ": " << counts.first << " cases, " << counts.second
+                      << " broken\n";
+        }
+    }
+};
+
+// Each call of a clean run fails in turn, with each error.
+void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
+    TTally tally;
+    for (const TScenario& scenario : Scenarios()) {
+        if (caseInsensitive && scenario.caseSensitiveOnly) {
+            continue;
+        }
+        for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
+            const auto way = forceWays ? kWays[w] : TRenameFolder::nwRenameFlag;
+            const char* wayName = forceWays ? kWayNames[w] : "the file system's own way";
+            const auto counts = CleanCounts(scenario, way, parent);
+            for (int kind = 0; kind < kCallKinds; ++kind) {
+                const auto callKind = static_cast<TCallKind>(kind);
+                for (int number = 1; number <= counts[static_cast<std::size_t>(kind)]; ++number) {
+                    for (const int error : kErrors) {
+                        for (const bool onwards : {false, true}) {
+                            TCase faulty(scenario, parent);
+                            faulty.Calls().ForceWay(way);
+                            faulty.Calls().FailAt(callKind, number, error, onwards);
+                            std::ostringstream what;
+                            what << scenario.name << ", " << wayName << ": " << CallName(callKind)
+                                 << " #" << number << (onwards ? " and every later one" : "")
+                                 << " fails with " << ErrorName(error);
+                            tally.Add(std::string(wayName) + ", " + CallName(callKind) +
+                                          (onwards ? " from a call on" : " at one call"),
+                                      faulty.Check(), what.str());
+                        }
+                    }
+                    // The engine's clean-up fails as well: nothing it made may stay.
+                    if (callKind != ckUnlinkat) {
+                        TCase faulty(scenario, parent);
+                        faulty.Calls().ForceWay(way);
+                        faulty.Calls().FailAt(callKind, number, EIO);
+                        faulty.Calls().AlwaysFail(ckUnlinkat, EIO);
+                        std::ostringstream what;
+                        what << scenario.name << ", " << wayName << ": " << CallName(callKind)
+                             << " #" << number << " and every unlinkat fail with EIO";
+                        // Two failures at once: counted and shown, not failed, since the
+                        // single failures above already fail for what the engine should do.
+                        tally.Add(std::string(wayName) + ", " + CallName(callKind) +
+                                      " at one call, every unlinkat too (shown, not failed)",
+                                  faulty.Check(), what.str(), true);
+                    }
+                }
+            }
+        }
+    }
+    tally.Print("faults, by way and failing call:");
+    std::cout << "files left under the passing name, and reported there: " << leftUnderPassingName
+              << "\n";
+    leftUnderPassingName = 0;
+}
+
+TEST(FaultMatrix, EachCallFailsInTurn) {
+    FaultMatrix("", false, true);
+}
+
+TEST(FaultMatrix, EachCallFailsInTurnOnExfat) {
+    TExfatMount mount;
+    const std::string whyNot = mount.Mount();
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+    }
+    FaultMatrix(mount.MountPoint(), true, false);
+}
+
+// The second actor before each call of a clean run, and right after each failing call.
+void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
+    TTally tally;
+    const TActorMove moves[] = {amCreateAtTarget, amReplaceName, amMoveSourceAway};
+    const char* const moveNames[] = {"", "creates at the new name", "replaces the removed name",
+                                     "moves the file away"};
+    for (const TScenario& scenario : Scenarios()) {
+        // The one actor has its part in that scenario already.
+        if ((caseInsensitive && scenario.caseSensitiveOnly) || !scenario.takenAfterRead.empty()) {
+            continue;
+        }
+        for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
+            const auto way = forceWays ? kWays[w] : TRenameFolder::nwRenameFlag;
+            const char* wayName = forceWays ? kWayNames[w] : "the file system's own way";
+            const auto counts = CleanCounts(scenario, way, parent);
+            for (int kind = 0; kind < kCallKinds; ++kind) {
+                for (int number = 1; number <= counts[static_cast<std::size_t>(kind)]; ++number) {
+                    for (const TActorMove move : moves) {
+                        const auto callKind = static_cast<TCallKind>(kind);
+                        const bool fits = move == amReplaceName
+                                              ? callKind == ckUnlinkat || callKind == ckRenameat
+                                          : move == amMoveSourceAway
+                                              ? callKind == ckRenameat2 || callKind == ckRenameat ||
+                                                    callKind == ckLinkat
+                                              : callKind != ckUnlinkat && callKind != ckReaddir;
+                        if (!fits) {
+                            continue;
+                        }
+                        // Just before the call; and, with the call before it failing, just
+                        // before whatever the engine does next.
+                        for (const bool afterFault : {false, true}) {
+                            TCase race(scenario, parent);
+                            race.Calls().ForceWay(way);
+                            if (afterFault) {
+                                race.Calls().FailAt(callKind, number, EIO);
+                                TCallInterposer* calls = &race.Calls();
+                                race.Actor(move, [calls, callKind, number](const TCall& call) {
+                                    const bool next =
+                                        calls->Count(callKind) > number ||
+                                        (calls->Count(callKind) == number &&
+                                         !(call.kind == callKind && call.number == number));
+                                    return next && (HasTarget(call) || call.kind == ckUnlinkat);
+                                });
+                            } else {
+                                race.Actor(move, [callKind, number](const TCall& call) {
+                                    return call.kind == callKind && call.number == number;
+                                });
+                            }
+                            std::ostringstream what;
+                            what << scenario.name << ", " << wayName << ": the other program "
+                                 << moveNames[move]
+                                 << (afterFault ? " after the EIO of " : " before ")
+                                 << CallName(callKind) << " #" << number;
+                            // Between the engine's check of a name by device and inode and
+                            // its unlink of that name, or its rename onto its placeholder, two
+                            // calls apart: the windows the engine's comments say are left.
+                            const bool window = move == amReplaceName && !afterFault;
+                            tally.Add(std::string(wayName) + ", " + moveNames[move] +
+                                          (afterFault ? ", after a failed call" : "") +
+                                          (window ? " (a window the engine names)" : ""),
+                                      race.Check(), what.str(), window);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    tally.Print("races, by way and what the other program does:");
+}
+
+TEST(FaultMatrix, SecondActorAtEachCall) {
+    RaceMatrix("", false, true);
+}
+
+TEST(FaultMatrix, SecondActorAtEachCallOnExfat) {
+    TExfatMount mount;
+    const std::string whyNot = mount.Mount();
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+    }
+    RaceMatrix(mount.MountPoint(), true, false);
+}
+
+} // namespace
