@@ -55,11 +55,13 @@ bool IdentityOf(int descriptor, const char* name, TIdentity& identity) {
 // Removes `name`, which was ours a moment ago, unless it is known to be another file now. Left:
 // a file put there between the check and the unlink, two calls apart, is removed; and one put
 // there when the check itself fails (an I/O error), since our own must not stay twice.
-void RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) {
+// True when `name` no longer stands for our own entry.
+bool RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) {
     TIdentity now;
     if (IdentityOf(descriptor, name, now) ? now == identity : errno != ENOENT) {
-        SystemCalls.unlinkat(descriptor, name, 0);
+        return SystemCalls.unlinkat(descriptor, name, 0) == 0;
     }
+    return true;
 }
 
 // A name of our own for the file on its way to another letter case: not hidden, and holding
@@ -195,7 +197,11 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
         return 0;
     }
     const int error = errno;
-    RemoveIfStill(folder, to.c_str(), linked); // back to the old name alone
+    if (!RemoveIfStill(folder, to.c_str(), linked)) { // back to the old name alone
+        // Neither name can be removed: the file stays under both, and the report says so.
+        leftAs_ = to;
+        leftUnderOldNameToo_ = true;
+    }
     return error;
 }
 
@@ -211,6 +217,13 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
 // shows as an empty file under the new name.
 int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::string& to) {
     const int folder = descriptor_.Get();
+    // On a case-insensitive file system a gone old name would find the placeholder itself, and
+    // the rename would take it onto itself and succeed. Left: an old name removed between this
+    // check and the rename, with the placeholder then left under the new name.
+    TIdentity source;
+    if (!IdentityOf(folder, from.c_str(), source)) {
+        return errno;
+    }
     TIdentity own;
     {
         TFileDescriptor placeholder(SystemCalls.openat(
@@ -355,7 +368,10 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     if (error != 0) {
         if (!folder.leftAs_.empty()) {
             // Neither brought on nor back: the file is an entry of that name now.
-            folder.index_.Remove(folder.oldFolded_);
+            if (!folder.leftUnderOldNameToo_) {
+                folder.index_.Remove(folder.oldFolded_);
+            }
+            folder.leftUnderOldNameToo_ = false;
             FoldName(folder.leftAs_, folder.newFolded_);
             folder.index_.Add(folder.newFolded_);
             std::string leftAs = std::move(folder.leftAs_);

@@ -48,8 +48,10 @@ private:
     std::string newFolded_;
     std::string oldName_;
     std::string newName_;
-    // The name a case-only rename left the file under when it could bring it neither on nor back.
+    // The name a rename left the file under when it could bring it neither on nor back; with
+    // leftUnderOldNameToo_, a second name of the file, whose old name could not be removed.
     std::string leftAs_;
+    bool leftUnderOldNameToo_ = false;
 };
 
 // Renames the entry `oldName` of `folder` to `newName`, both bare names; true when it is done.

@@ -21,7 +21,7 @@ struct TRefusal {
     std::string newName;  // the name the run meant to give it
     TRefusalReason reason = rfOtherError;
     int systemError = 0; // the errno behind the refusal; 0 when the engine refused by itself
-    std::string leftAs;  // set when the file could not be brought back to bareName
+    std::string leftAs;  // set when the file is under this name, not (or not only) bareName
 };
 
 // The files the last run did not rename, in selection order; emptied as a run starts. A name

@@ -163,9 +163,23 @@ public:
         }
         std::map<std::string, std::string> nameOfContent;
         for (const auto& [name, content] : listing) {
-            if (!nameOfContent.emplace(content, name).second) {
-                broken << "'" << content << "' is there twice\n";
+            const auto [first, added] = nameOfContent.emplace(content, name);
+            if (added) {
+                continue;
             }
+            // Where no name at all can be removed, a file stays under its old name and the
+            // new one; allowed only when the report names the second.
+            const std::string& other = first->second;
+            const auto refused = refusedLeftAs.find(other);
+            if (refused != refusedLeftAs.end() && refused->second == name) {
+                continue;
+            }
+            const auto refusedHere = refusedLeftAs.find(name);
+            if (refusedHere != refusedLeftAs.end() && refusedHere->second == other) {
+                first->second = name; // the file counts as under its old name
+                continue;
+            }
+            broken << "'" << content << "' is there twice\n";
         }
         for (const auto& [actorName, content] : actorFiles_) {
             const auto found = listing.find(actorName);
