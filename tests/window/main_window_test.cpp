@@ -377,6 +377,7 @@ private slots:
             {"SpeedButton5", "SpeedButton5Click()"}, {"SpeedButton6", "SpeedButton6Click()"},
             {"SpeedButton7", "SpeedButton7Click()"}, {"CheckBox1", "CheckBox1Click()"},
             {"Selfnum1", "Selfnum1Click()"},         {"CheckBox2", "CheckBox2Click()"},
+            {"SpeedButton8", "SpeedButton8Click()"},
         };
         for (const auto& [control, handler] : bindings) {
             QObject* sender = Control(control);

@@ -7,6 +7,7 @@
 #include "wizard_flow.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -31,6 +32,27 @@ const QString kExtensionPrompt = QStringLiteral("Новое расширение
 const QString kEnterData = QStringLiteral("Введите данные!");
 const QString kSetStart = QStringLiteral("Задать начальный номер");
 const QString kUnsetStart = QStringLiteral("Не задавать нач.номер");
+
+// One road of the state table: the user's steps from the start and what holds afterwards.
+struct TRoad {
+    const char* name = "";
+    QStringList steps;
+    bool ends = false;  // the program has ended
+    QString page;       // the page in view, unless it ended
+    QStringList labels; // Label1, Label2
+    TRenameMode mode = rmNone;
+    struct {
+        bool twoDigit = false;
+        bool fromZero = false;
+        bool useStartNumber = false;
+    } flags;
+    struct {
+        bool checkBox1 = false;
+        bool nacnum1 = false;
+    } shown;             // in view on Panel2
+    QString box;         // the error box's text, if one came
+    QStringList renamed; // the chosen files' names afterwards; empty: nothing renamed
+};
 
 // Exit codes of the message loop that tell how a road ended.
 constexpr int kStillRunning = 77;
@@ -99,6 +121,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(TRoad)
 
 class WizardFlowTest : public QObject {
     Q_OBJECT
@@ -190,7 +214,18 @@ private:
         } else {
             QTest::mouseClick(control, Qt::LeftButton);
         }
-        return true;
+        return WaitForRun(step);
+    }
+
+    // A click that starts a run returns at once; the road goes on once the run has ended.
+    bool WaitForRun(const QString& step) {
+        if (!form_->RunGoingOn())
+            return true;
+        QEventLoop loop;
+        connect(form_.get(), &TForm1::RunEnded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !form_->RunGoingOn() || Fail(step, "the run did not end");
     }
 
     // Runs the steps one after another inside the program's message loop and tells whether the
@@ -259,156 +294,226 @@ private slots:
     // Every transition from the program's start, one road per row. The dialog returns b.JPG, c,
     // a.txt in this order; "renamed" gives their names afterwards in that order.
     void stateTable_data() {
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<bool>("ends");
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QStringList>("labels"); // Label1, Label2
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("flags"); // TwoDigit, FromZero, UseStartNumber
-        QTest::addColumn<QString>("shown"); // CheckBox1, Nacnum1
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<QStringList>("renamed"); // empty: nothing renamed
-
+        QTest::addColumn<TRoad>("road");
         const QStringList start = {kChoosePrompt, kNamePrompt};
         const QStringList cancelled = {kNothingChosen, kNamePrompt};
         const QStringList extension = {kChoosePrompt, kExtensionPrompt};
         const QStringList enterData = {kChoosePrompt, kEnterData};
-        const QStringList none;
-        // clang-format off
-        QTest::newRow("1 start") << QStringList{}
-            << false << "Panel1" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("2 browse confirmed") << QStringList{"browse"}
-            << false << "Panel4" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("3 browse cancelled") << QStringList{"cancel"}
-            << false << "Panel1" << cancelled << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("3 cancelled twice") << QStringList{"cancel", "cancel"}
-            << false << "Panel1" << cancelled << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("4 change name") << QStringList{"browse", "SpeedButton4"}
-            << false << "Panel2" << start << int(rmChangeName) << "000" << "10" << "" << none;
-        QTest::newRow("5 change extension") << QStringList{"browse", "SpeedButton5"}
-            << false << "Panel2" << extension << int(rmChangeExtension) << "000" << "00" << ""
-            << none;
-        QTest::newRow("6 upper case, MaskEdit1 empty") << QStringList{"browse", "SpeedButton6"}
-            << false << "Panel3" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.JPG", "c", "a.TXT"};
-        QTest::newRow("7 lower case, MaskEdit1 empty") << QStringList{"browse", "SpeedButton7"}
-            << false << "Panel3" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.jpg", "c", "a.txt"};
-        QTest::newRow("8 toggles, change name")
-            << QStringList{"browse", "SpeedButton4", "CheckBox1", "CheckBox2", "Selfnum1"}
-            << false << "Panel2" << start << int(rmChangeName) << "111" << "11" << "" << none;
-        QTest::newRow("8 toggles, change extension")
-            << QStringList{"browse", "SpeedButton5", "CheckBox2", "Selfnum1"}
-            << false << "Panel2" << extension << int(rmChangeExtension) << "011" << "01" << ""
-            << none;
-        QTest::newRow("9 empty text, change name") << QStringList{"browse", "SpeedButton4", "SpeedButton2"}
-            << false << "Panel2" << enterData << int(rmChangeName) << "000" << "10" << "" << none;
-        QTest::newRow("9 empty text, change extension")
-            << QStringList{"browse", "SpeedButton5", "SpeedButton2"}
-            << false << "Panel2" << enterData << int(rmChangeExtension) << "000" << "00" << ""
-            << none;
-        QTest::newRow("9 empty text is refused before the start number is read")
-            << QStringList{"browse", "SpeedButton4", "Selfnum1", "start:12a", "SpeedButton2"}
-            << false << "Panel2" << enterData << int(rmChangeName) << "001" << "11" << "" << none;
-        QTest::newRow("10 start number does not convert")
-            << QStringList{"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "SpeedButton2"}
-            << false << "Panel2" << start << int(rmChangeName) << "001" << "11"
-            << "'12a' is not a valid integer value." << none;
-        QTest::newRow("11 change name")
-            << QStringList{"browse", "SpeedButton4", "type:X", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{"X1.JPG", "X2", "X3.txt"};
-        QTest::newRow("11 Cyrillic base name")
-            << QStringList{"browse", "SpeedButton4", "type:Фото", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{"Фото1.JPG", "Фото2", "Фото3.txt"};
-        QTest::newRow("11 from zero")
-            << QStringList{"browse", "SpeedButton4", "type:X", "CheckBox2", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "010" << "10" << ""
-            << QStringList{"X0.JPG", "X1", "X2.txt"};
-        QTest::newRow("11 two digits and start number 9, which turns FromZero on")
-            << QStringList{"browse", "SpeedButton4", "type:X", "CheckBox1", "Selfnum1", "start:9",
-                           "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "111" << "11" << ""
-            << QStringList{"X09.JPG", "X10", "X11.txt"};
-        QTest::newRow("11 start number switched off again is not read")
-            << QStringList{"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "Selfnum1",
-                           "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{"X1.JPG", "X2", "X3.txt"};
-        QTest::newRow("11 a single blank starts the run")
-            << QStringList{"browse", "SpeedButton4", "type: ", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{" 1.JPG", " 2", " 3.txt"};
-        QTest::newRow("12 change extension")
-            << QStringList{"browse", "SpeedButton5", "type:md", "SpeedButton2"}
-            << false << "Panel3" << extension << int(rmChangeExtension) << "000" << "00" << ""
-            << QStringList{"b.md", "c", "a.md"};
-        QTest::newRow("12 the numbering options change nothing")
-            << QStringList{"browse", "SpeedButton5", "type:md", "CheckBox2", "Selfnum1",
-                           "start:12a", "SpeedButton2"}
-            << false << "Panel3" << extension << int(rmChangeExtension) << "011" << "01" << ""
-            << QStringList{"b.md", "c", "a.md"};
-        // The new names end with a dot and a blank, which are not kept.
-        QTest::newRow("12 a single blank starts the run")
-            << QStringList{"browse", "SpeedButton5", "type: ", "SpeedButton2"}
-            << false << "Panel3" << extension << int(rmChangeExtension) << "000" << "00" << ""
-            << QStringList{"b", "c", "a"};
-        QTest::newRow("13 exit") << QStringList{"browse", "SpeedButton7", "SpeedButton3"}
-            << true << "" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.jpg", "c", "a.txt"};
-        QTest::newRow("14 closed on Panel1") << QStringList{"close"}
-            << true << "" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("14 closed on Panel4") << QStringList{"browse", "close"}
-            << true << "" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("14 closed on Panel2")
-            << QStringList{"browse", "SpeedButton4", "type:X", "close"}
-            << true << "" << start << int(rmChangeName) << "000" << "10" << "" << none;
-        QTest::newRow("14 closed on Panel3") << QStringList{"browse", "SpeedButton6", "close"}
-            << true << "" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.JPG", "c", "a.TXT"};
-        // clang-format on
+// Each row names only the fields that differ from the defaults; GCC 12 warns about the
+// others even in designated initializers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+        const TRoad roads[] = {
+            {.name = "1 start", .steps = {}, .page = "Panel1", .labels = start, .mode = rmNone},
+            {.name = "2 browse confirmed",
+             .steps = {"browse"},
+             .page = "Panel4",
+             .labels = start,
+             .mode = rmNone},
+            {.name = "3 browse cancelled",
+             .steps = {"cancel"},
+             .page = "Panel1",
+             .labels = cancelled,
+             .mode = rmNone},
+            {.name = "3 cancelled twice",
+             .steps = {"cancel", "cancel"},
+             .page = "Panel1",
+             .labels = cancelled,
+             .mode = rmNone},
+            {.name = "4 change name",
+             .steps = {"browse", "SpeedButton4"},
+             .page = "Panel2",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true}},
+            {.name = "5 change extension",
+             .steps = {"browse", "SpeedButton5"},
+             .page = "Panel2",
+             .labels = extension,
+             .mode = rmChangeExtension},
+            {.name = "6 upper case, MaskEdit1 empty",
+             .steps = {"browse", "SpeedButton6"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.JPG", "c", "a.TXT"}},
+            {.name = "7 lower case, MaskEdit1 empty",
+             .steps = {"browse", "SpeedButton7"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.jpg", "c", "a.txt"}},
+            {.name = "8 toggles, change name",
+             .steps = {"browse", "SpeedButton4", "CheckBox1", "CheckBox2", "Selfnum1"},
+             .page = "Panel2",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.twoDigit = true, .fromZero = true, .useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true}},
+            {.name = "8 toggles, change extension",
+             .steps = {"browse", "SpeedButton5", "CheckBox2", "Selfnum1"},
+             .page = "Panel2",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .flags = {.fromZero = true, .useStartNumber = true},
+             .shown = {.nacnum1 = true}},
+            {.name = "9 empty text, change name",
+             .steps = {"browse", "SpeedButton4", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = enterData,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true}},
+            {.name = "9 empty text, change extension",
+             .steps = {"browse", "SpeedButton5", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = enterData,
+             .mode = rmChangeExtension},
+            {.name = "9 empty text is refused before the start number is read",
+             .steps = {"browse", "SpeedButton4", "Selfnum1", "start:12a", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = enterData,
+             .mode = rmChangeName,
+             .flags = {.useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true}},
+            {.name = "10 start number does not convert",
+             .steps = {"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true},
+             .box = "'12a' is not a valid integer value."},
+            {.name = "11 change name",
+             .steps = {"browse", "SpeedButton4", "type:X", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {"X1.JPG", "X2", "X3.txt"}},
+            {.name = "11 Cyrillic base name",
+             .steps = {"browse", "SpeedButton4", "type:Фото", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {"Фото1.JPG", "Фото2", "Фото3.txt"}},
+            {.name = "11 from zero",
+             .steps = {"browse", "SpeedButton4", "type:X", "CheckBox2", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.fromZero = true},
+             .shown = {.checkBox1 = true},
+             .renamed = {"X0.JPG", "X1", "X2.txt"}},
+            {.name = "11 two digits and start number 9, which turns FromZero on",
+             .steps = {"browse", "SpeedButton4", "type:X", "CheckBox1", "Selfnum1", "start:9",
+                       "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.twoDigit = true, .fromZero = true, .useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true},
+             .renamed = {"X09.JPG", "X10", "X11.txt"}},
+            {.name = "11 start number switched off again is not read",
+             .steps = {"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "Selfnum1",
+                       "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {"X1.JPG", "X2", "X3.txt"}},
+            {.name = "11 a single blank starts the run",
+             .steps = {"browse", "SpeedButton4", "type: ", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {" 1.JPG", " 2", " 3.txt"}},
+            {.name = "12 change extension",
+             .steps = {"browse", "SpeedButton5", "type:md", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .renamed = {"b.md", "c", "a.md"}},
+            {.name = "12 the numbering options change nothing",
+             .steps = {"browse", "SpeedButton5", "type:md", "CheckBox2", "Selfnum1", "start:12a",
+                       "SpeedButton2"},
+             .page = "Panel3",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .flags = {.fromZero = true, .useStartNumber = true},
+             .shown = {.nacnum1 = true},
+             .renamed = {"b.md", "c", "a.md"}},
+            // The new names end with a dot and a blank, which are not kept.
+            {.name = "12 a single blank starts the run",
+             .steps = {"browse", "SpeedButton5", "type: ", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .renamed = {"b", "c", "a"}},
+            {.name = "13 exit",
+             .steps = {"browse", "SpeedButton7", "SpeedButton3"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.jpg", "c", "a.txt"}},
+            {.name = "14 closed on Panel1",
+             .steps = {"close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone},
+            {.name = "14 closed on Panel4",
+             .steps = {"browse", "close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone},
+            {.name = "14 closed on Panel2",
+             .steps = {"browse", "SpeedButton4", "type:X", "close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true}},
+            {.name = "14 closed on Panel3",
+             .steps = {"browse", "SpeedButton6", "close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.JPG", "c", "a.TXT"}},
+        };
+#pragma GCC diagnostic pop
+        for (const TRoad& road : roads)
+            QTest::newRow(road.name) << road;
     }
 
     void stateTable() {
-        QFETCH(QStringList, steps);
-        QFETCH(bool, ends);
-        QFETCH(QString, page);
-        QFETCH(QStringList, labels);
-        QFETCH(int, mode);
-        QFETCH(QString, flags);
-        QFETCH(QString, shown);
-        QFETCH(QString, box);
-        QFETCH(QStringList, renamed);
+        QFETCH(TRoad, road);
 
-        QCOMPARE(RunRoad(steps), ends ? 0 : kStillRunning);
+        QCOMPARE(RunRoad(road.steps), road.ends ? 0 : kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
 
-        const bool ran = !renamed.isEmpty();
-        const TListing expected = ran ? Renamed(renamed) : Unchanged();
+        const bool ran = !road.renamed.isEmpty();
+        const TListing expected = ran ? Renamed(road.renamed) : Unchanged();
         const TListing actual = Listing(folder_->path());
         QCOMPARE(Show(actual), Show(expected));
         QCOMPARE(actual, expected);
         QCOMPARE(ProcessedTotal, ran ? 3 : 0);
-        QCOMPARE(boxes_->texts, box.isEmpty() ? QStringList{} : QStringList{box});
+        QCOMPARE(boxes_->texts, road.box.isEmpty() ? QStringList{} : QStringList{road.box});
 
-        QCOMPARE(SelectionCount, steps.contains("browse") ? 3 : 0);
-        QCOMPARE(int(RenameMode), mode);
-        const QString flagsNow = QString("%1%2%3")
-                                     .arg(NumberingOptions.TwoDigit)
-                                     .arg(NumberingOptions.FromZero)
-                                     .arg(NumberingOptions.UseStartNumber);
-        QCOMPARE(flagsNow, flags);
-        if (ends)
+        QCOMPARE(SelectionCount, road.steps.contains("browse") ? 3 : 0);
+        QCOMPARE(RenameMode, road.mode);
+        QCOMPARE(NumberingOptions.TwoDigit, road.flags.twoDigit);
+        QCOMPARE(NumberingOptions.FromZero, road.flags.fromZero);
+        QCOMPARE(NumberingOptions.UseStartNumber, road.flags.useStartNumber);
+        if (road.ends)
             return;
-        QCOMPARE(PageInView(), page);
-        QCOMPARE(form_->Label1->text(), labels[0]);
-        QCOMPARE(form_->Label2->text(), labels[1]);
+        QCOMPARE(PageInView(), road.page);
+        QCOMPARE(form_->Label1->text(), road.labels[0]);
+        QCOMPARE(form_->Label2->text(), road.labels[1]);
         QCOMPARE(form_->Label4->text(), QStringLiteral("Что вы хотите сделать:"));
-        if (page == "Panel2") {
-            QCOMPARE(form_->CheckBox1->isVisible(), shown[0] == '1');
-            QCOMPARE(form_->Nacnum1->isVisible(), shown[1] == '1');
-            QCOMPARE(form_->Selfnum1->text(), shown[1] == '1' ? kUnsetStart : kSetStart);
+        if (road.page == "Panel2") {
+            QCOMPARE(form_->CheckBox1->isVisible(), road.shown.checkBox1);
+            QCOMPARE(form_->Nacnum1->isVisible(), road.shown.nacnum1);
+            QCOMPARE(form_->Selfnum1->text(), road.shown.nacnum1 ? kUnsetStart : kSetStart);
             QVERIFY(form_->CheckBox2->isVisible());
             QVERIFY(form_->Selfnum1->isVisible());
         }

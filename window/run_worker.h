@@ -1,0 +1,34 @@
+// One run of the engine on a thread of its own, so that the window goes on painting and
+// answering while the files are renamed. What the run wrote (the running total, the refusals)
+// is handed over to the window by Finish, which joins the thread.
+#pragma once
+
+#include <QObject>
+
+#include <exception>
+#include <functional>
+#include <thread>
+
+class TRunWorker {
+public:
+    TRunWorker() = default;
+    TRunWorker(const TRunWorker&) = delete;
+    TRunWorker& operator=(const TRunWorker&) = delete;
+    // A run still going on is stopped and waited for: no file is left half renamed.
+    ~TRunWorker();
+
+    // Starts `run` on the worker; once it has returned, `ended` is called on the thread of
+    // `context`, which then calls Finish.
+    void Start(std::function<void()> run, QObject* context, std::function<void()> ended);
+
+    // From Start until Finish.
+    bool Running() const { return thread_.joinable(); }
+
+    // Waits for the worker, then rethrows what the run threw. Everything the run wrote may be
+    // read after this.
+    void Finish();
+
+private:
+    std::thread thread_;
+    std::exception_ptr error_;
+};
