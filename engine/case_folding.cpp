@@ -1,5 +1,9 @@
 #include "engine/case_folding.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 

@@ -73,6 +73,9 @@ std::uint32_t TFoldedNameIndex::Store(std::string_view folded) {
         freedOffset_ = kFree;
         deadBytes_ -= kHeaderSize + length; // what is left of the old bytes stays dead
     } else {
+        if (2 * deadBytes_ > names_.size()) {
+            CompactNames(); // every slot keeps its name; the slot being filled holds none yet
+        }
         offset = static_cast<std::uint32_t>(names_.size());
         names_.resize(names_.size() + kHeaderSize + length);
     }

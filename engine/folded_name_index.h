@@ -19,6 +19,8 @@ public:
     // Starts loading the slot where `folded` begins its probe: two names looked up one after
     // the other then wait for memory once, not twice.
     void Prefetch(std::string_view folded) const;
+    // The bytes that the names take, records of removed names included.
+    std::size_t StoredBytes() const { return names_.size(); }
 
 private:
     // Open addressing with linear probing; a removed name is shifted out, so that no slot is
@@ -42,7 +44,9 @@ private:
     std::string names_;
     std::size_t used_ = 0;
     // The record of the name removed last, which the next added name takes when it fits: a
-    // rename removes one name and adds one, so a run leaves the store's size alone.
+    // rename removes one name and adds one. A longer name does not fit and is stored at the
+    // end; once half the store is records of removed names it is compacted, so a run of
+    // renames keeps the store within twice the bytes of the names the folder holds.
     std::uint32_t freedOffset_ = kFree;
     std::size_t deadBytes_ = 0;
 };

@@ -1,9 +1,14 @@
 #include "engine/rename_batch.h"
 
+#include "engine/rename_in_place.h"
 #include "engine/run_report.h"
 
+#include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 std::int32_t ProcessedTotal = 0;
 
@@ -22,7 +27,9 @@ TNameSplit SplitAtLastDot(std::string_view bareName) {
 
 namespace {
 
-// The folders of one run, each opened and read once, however the selection mixes them.
+// The folders of one run, each opened and read once, however the selection mixes them. A
+// folder is what it is, not how its path is spelt: F, F/ and a symbolic link to F are one
+// folder with one index of its names.
 class TRunFolders {
 public:
     TRenameFolder& For(std::string_view folderPath) {
@@ -30,16 +37,37 @@ public:
             return *last_;
         }
         lastPath_.assign(folderPath);
-        auto& folder = folders_[lastPath_];
-        if (!folder) {
-            folder = std::make_unique<TRenameFolder>(lastPath_);
+        TRenameFolder*& folder = byPath_[lastPath_];
+        if (folder == nullptr) {
+            folder = Open(lastPath_);
         }
-        last_ = folder.get();
+        last_ = folder;
         return *last_;
     }
 
 private:
-    std::unordered_map<std::string, std::unique_ptr<TRenameFolder>> folders_;
+    TRenameFolder* Open(const std::string& folderPath) {
+        int error = 0;
+        TFileDescriptor opened = TRenameFolder::Open(folderPath, error);
+        struct stat status;
+        if (opened.Valid() && fstat(opened.Get(), &status) != 0) {
+            error = errno;
+            opened.Reset();
+        }
+        if (!opened.Valid()) {
+            refused_.push_back(std::make_unique<TRenameFolder>(TFileDescriptor(), error));
+            return refused_.back().get();
+        }
+        auto& folder = byIdentity_[{status.st_dev, status.st_ino}];
+        if (!folder) {
+            folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
+        }
+        return folder.get();
+    }
+
+    std::map<std::pair<dev_t, ino_t>, std::unique_ptr<TRenameFolder>> byIdentity_;
+    std::vector<std::unique_ptr<TRenameFolder>> refused_;
+    std::unordered_map<std::string, TRenameFolder*> byPath_;
     std::string lastPath_;
     TRenameFolder* last_ = nullptr;
 };
@@ -57,6 +85,7 @@ std::string_view FolderOf(std::string_view path, std::string_view bareName) {
 void WalkSelection(const TSelection& selection, const TComposeName& compose) {
     TRunFolders folders;
     std::string newName;
+    TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
     RunRefusals.clear();
     FilesVisited.store(0, std::memory_order_relaxed);
@@ -73,7 +102,9 @@ void WalkSelection(const TSelection& selection, const TComposeName& compose) {
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName);
+        if (!RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName, &refusal)) {
+            RunRefusals.push_back(std::move(refusal));
+        }
     }
 }
 

@@ -5,8 +5,6 @@
 //              the only step that touches the file system
 #pragma once
 
-#include "engine/rename_in_place.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,7 +36,7 @@ using TComposeName =
     std::function<bool(std::int32_t index, std::string_view bareName, std::string& newName)>;
 
 // Visits the selection in order: counts each file, then renames it in its own folder to the
-// name that `compose` gives. A refused rename is ignored and the walk goes on.
+// name that `compose` gives. A refused rename is listed in RunRefusals and the walk goes on.
 void WalkSelection(const TSelection& selection, const TComposeName& compose);
 
 // Appends the new extension, composed from the old one, to `newName`.

@@ -4,9 +4,10 @@
 #include "engine/system_calls.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,17 +36,59 @@ bool Exists(int descriptor, const char* name) {
     return SystemCalls.fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// What an entry is, whatever it is named.
+struct TIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const TIdentity&) const = default;
+};
+
+bool IdentityOf(int descriptor, const char* name, TIdentity& identity) {
+    struct stat status;
+    if (SystemCalls.fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    identity = {status.st_dev, status.st_ino};
+    return true;
+}
+
+// Removes `name`, which was ours a moment ago, unless it is known to be another file now. Left:
+// a file put there between the check and the unlink, two calls apart, is removed; and one put
+// there when the check itself fails (an I/O error), since our own must not stay twice.
+void RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) {
+    TIdentity now;
+    if (IdentityOf(descriptor, name, now) ? now == identity : errno != ENOENT) {
+        SystemCalls.unlinkat(descriptor, name, 0);
+    }
+}
+
+// A name of our own for the file on its way to another letter case: not hidden, and holding
+// the old name, so that a file that has to stay there is found by it. The old name is cut at
+// the front, at a character's start, where the whole would be longer than a name may be.
+std::string PassingName(std::string_view oldName, std::uint32_t serial) {
+    constexpr std::size_t kLongestName = 255;
+    std::string passing =
+        "zelumbar-" + std::to_string(getpid()) + "-" + std::to_string(serial) + "-";
+    if (passing.size() + oldName.size() > kLongestName) {
+        std::size_t cut = passing.size() + oldName.size() - kLongestName;
+        while (cut < oldName.size() && (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
+            ++cut;
+        }
+        oldName.remove_prefix(cut);
+    }
+    passing += oldName;
+    return passing;
+}
+
 // Adds the folded name of every entry of the folder to `index`; false when the list could not
 // be read to its end.
 bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratch) {
-    const int listing = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    TFileDescriptor listing(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    DIR* entries = listing.Valid() ? fdopendir(listing.Get()) : nullptr;
     if (entries == nullptr) {
-        if (listing >= 0) {
-            close(listing);
-        }
         return false;
     }
+    listing.Release(); // closedir closes it
     errno = 0;
     while (const dirent* entry = SystemCalls.readdir(entries)) {
         const std::string_view name(entry->d_name);
@@ -55,39 +98,53 @@ bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scrat
         FoldName(name, scratch);
         index.Add(scratch);
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     closedir(entries);
-    return complete;
+    errno = error;
+    return error == 0;
 }
 
 } // namespace
 
+TFileDescriptor TRenameFolder::Open(const std::string& folderPath, int& error) {
+    // Only a full path names the folder without help from the current directory.
+    if (folderPath.empty() || folderPath.front() != '/' ||
+        folderPath.find('\0') != std::string::npos) {
+        error = EINVAL;
+        return TFileDescriptor();
+    }
+    TFileDescriptor folder(
+        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    error = folder.Valid() ? 0 : errno;
+    return folder;
+}
+
 TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay)
     : way_(firstWay) {
-    // Only a full path names the folder without help from the current directory.
-    if (folderPath.empty() || folderPath.front() != '/') {
-        return;
-    }
-    descriptor_ =
-        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ >= 0 && !ReadFoldedNames(descriptor_, index_, newFolded_)) {
+    descriptor_ = Open(folderPath, folderError_);
+    if (descriptor_.Valid() && !ReadFoldedNames(descriptor_.Get(), index_, newFolded_)) {
         // Without the list of names no collision could be seen: refuse every rename instead.
-        close(descriptor_);
-        descriptor_ = -1;
+        folderError_ = errno != 0 ? errno : EIO;
+        descriptor_.Reset();
     }
 }
 
-TRenameFolder::~TRenameFolder() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
+TRenameFolder::TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWay firstWay)
+    : descriptor_(std::move(folder)), folderError_(openError), way_(firstWay) {
+    if (descriptor_.Valid() && !ReadFoldedNames(descriptor_.Get(), index_, newFolded_)) {
+        folderError_ = errno != 0 ? errno : EIO;
+        descriptor_.Reset();
     }
 }
 
-// Gives 0 or the errno of the failure; `to` is never replaced.
+// Gives 0 or the errno of the failure; `to` is never replaced. The rename flag is atomic. The
+// two fallbacks are not, against another program changing the folder in the same instant:
+// their comments say what is left.
 int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to) {
+    const int folder = descriptor_.Get();
     if (way_ == nwRenameFlag) {
-        if (SystemCalls.renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(),
-                                  RENAME_NOREPLACE) == 0) {
+        if (SystemCalls.renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) ==
+            0) {
             return 0;
         }
         if (errno != EINVAL) {
@@ -96,79 +153,185 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
         way_ = nwLinkThenUnlink; // the file system does not know the flag (exFAT through FUSE)
     }
     if (way_ == nwLinkThenUnlink) {
-        if (SystemCalls.linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) == 0) {
-            if (SystemCalls.unlinkat(descriptor_, from.c_str(), 0) == 0) {
-                return 0;
-            }
-            const int error = errno;
-            SystemCalls.unlinkat(descriptor_, to.c_str(), 0); // back to the old name alone
-            return error;
+        // The link itself never replaces: it fails on a taken name.
+        if (SystemCalls.linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+            return UnlinkOldName(from, to);
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
             return errno;
         }
         way_ = nwCheckThenRename; // no hard links here either
     }
-    if (Exists(descriptor_, to.c_str())) {
-        return EEXIST;
+    return RenameOntoPlaceholder(from, to);
+}
+
+// The file is under both names now. The old name is removed only while it still names the
+// very file that was linked: a file another program has put there since stays. Left: a file
+// put under the old name between the check and the unlink, two calls apart, is removed.
+int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to) {
+    const int folder = descriptor_.Get();
+    TIdentity linked;
+    TIdentity old;
+    if (!IdentityOf(folder, to.c_str(), linked)) {
+        const int error = errno;
+        if (error != ENOENT) {
+            SystemCalls.unlinkat(folder, to.c_str(), 0); // our own link of a moment ago
+        }
+        return error;
     }
-    if (errno != ENOENT) {
-        return errno;
+    if (!IdentityOf(folder, from.c_str(), old)) {
+        // Gone already, moved by another program: the file is under the new name alone.
+        const int error = errno;
+        if (error == ENOENT) {
+            return 0;
+        }
+        RemoveIfStill(folder, to.c_str(), linked);
+        return error;
     }
-    // A file that another program creates under `to` between the check and the rename would be
-    // replaced; a file system that takes neither the flag nor hard links leaves no better way.
-    return SystemCalls.renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) == 0 ? 0
-                                                                                         : errno;
+    if (!(old == linked)) {
+        return 0; // another file holds the old name; ours is under the new one
+    }
+    if (SystemCalls.unlinkat(folder, from.c_str(), 0) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    RemoveIfStill(folder, to.c_str(), linked); // back to the old name alone
+    return error;
+}
+
+// Without the flag and without hard links, the new name is first created empty and
+// exclusively: a taken name fails there, and the exclusive create asks the file system itself
+// where the kernel would trust its cache (FUSE keeps a stale alias of a name just moved away).
+// The rename then replaces only that placeholder, checked by device and inode just before.
+// Left: a file that another program moves over the placeholder between that check and the
+// rename, two calls apart, is replaced; meanwhile the placeholder shows as an empty file.
+int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::string& to) {
+    const int folder = descriptor_.Get();
+    TIdentity own;
+    {
+        TFileDescriptor placeholder(SystemCalls.openat(
+            folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!placeholder.Valid()) {
+            return errno;
+        }
+        struct stat status;
+        if (fstat(placeholder.Get(), &status) != 0) {
+            const int error = errno;
+            SystemCalls.unlinkat(folder, to.c_str(), 0); // just made, by us alone
+            return error;
+        }
+        own = {status.st_dev, status.st_ino};
+    }
+    TIdentity now;
+    if (!IdentityOf(folder, to.c_str(), now)) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return EEXIST; // removed by another program: not ours to use any more
+        }
+        RemoveIfStill(folder, to.c_str(), own);
+        return error;
+    }
+    if (!(now == own)) {
+        return EEXIST; // another program has put a file there
+    }
+    if (SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    RemoveIfStill(folder, to.c_str(), own);
+    return error;
 }
 
 // A case-insensitive file system finds `to` as the file itself, so the rename is refused as
 // taken, or the kernel takes it as a rename onto itself and does nothing. Going through a name
-// of our own changes the letter case there and still replaces nothing anywhere.
+// of our own changes the letter case there; both moves are no-replace moves like any other, so
+// a name another program takes meanwhile is refused, never replaced. The passing name keeps
+// the old name, visible, should the file have to stay there.
 int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) {
     static std::uint32_t serial = 0;
     std::string passing;
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        passing = ".zelumbar-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        passing = PassingName(from, ++serial);
         error = MoveNoReplace(from, passing);
     }
     if (error != 0) {
         return error;
     }
-    // Where only the check is left (FUSE), the kernel may still hold `to` as a cached alias of
-    // the file's old name and the check would see it taken. The folder's index has vouched
-    // that no other entry holds that name; the race is the check's own.
-    const auto moveOn = [this](const std::string& source, const std::string& target) {
-        if (way_ != nwCheckThenRename) {
-            return MoveNoReplace(source, target);
-        }
-        return SystemCalls.renameat(descriptor_, source.c_str(), descriptor_, target.c_str()) == 0
-                   ? 0
-                   : errno;
-    };
-    error = moveOn(passing, to);
-    if (error != 0) {
-        // Should even this fail, the file keeps the passing name: nothing is lost.
-        moveOn(passing, from);
+    error = MoveNoReplace(passing, to);
+    if (error != 0 && MoveNoReplace(passing, from) != 0) {
+        leftAs_ = passing;
     }
     return error;
 }
 
-bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName) {
-    if (folder.descriptor_ < 0 || !IsPlainName(oldName)) {
-        return false;
+namespace {
+
+TRefusalReason ReasonFor(int error) {
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return rfNameTaken;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+        return rfNameNotAllowed;
+    case ENOENT:
+        return rfFileGone;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+        return rfNotPermitted;
+    default:
+        return rfOtherError;
     }
+}
+
+// Fills `refusal`, if any, and gives false: the one way out of a refused rename.
+bool Refuse(TRefusal* refusal, std::string_view oldName, std::string_view newName,
+            TRefusalReason reason, int systemError, std::string leftAs = {}) {
+    if (refusal != nullptr) {
+        refusal->bareName.assign(oldName);
+        refusal->newName.assign(newName);
+        refusal->reason = reason;
+        refusal->systemError = systemError;
+        refusal->leftAs = std::move(leftAs);
+    }
+    return false;
+}
+
+bool RefuseFor(TRefusal* refusal, std::string_view oldName, std::string_view newName, int error) {
+    return Refuse(refusal, oldName, newName, ReasonFor(error), error);
+}
+
+} // namespace
+
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
+                   TRefusal* refusal) {
+    if (!folder.descriptor_.Valid()) {
+        // A path the engine cannot take (not a full path, a NUL byte in it) is no name refused.
+        return folder.folderError_ == EINVAL
+                   ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
+                   : RefuseFor(refusal, oldName, newName, folder.folderError_);
+    }
+    if (!IsPlainName(oldName)) {
+        return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
+    }
+    const std::string_view wantedName = newName;
     // A name given back unchanged is no new name: "notes." stays as it is.
     if (newName != oldName) {
         newName = WithoutTrailingDotsAndSpaces(newName);
     }
     if (!IsPlainName(newName)) {
-        return false;
+        return Refuse(refusal, oldName, wantedName, rfNameNotAllowed, 0);
     }
     folder.oldName_.assign(oldName);
     folder.newName_.assign(newName);
     if (oldName == newName) {
-        return Exists(folder.descriptor_, folder.oldName_.c_str());
+        return Exists(folder.descriptor_.Get(), folder.oldName_.c_str()) ||
+               RefuseFor(refusal, oldName, wantedName, errno);
     }
     FoldName(oldName, folder.oldFolded_);
     FoldName(newName, folder.newFolded_);
@@ -176,14 +339,23 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
-        return false;
+        return Refuse(refusal, oldName, wantedName, rfNameTaken, 0);
     }
     int error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
     if (error == EEXIST && caseOnly) {
         error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
     }
     if (error != 0) {
-        return false;
+        if (!folder.leftAs_.empty()) {
+            // Neither brought on nor back: the file is an entry of that name now.
+            folder.index_.Remove(folder.oldFolded_);
+            FoldName(folder.leftAs_, folder.newFolded_);
+            folder.index_.Add(folder.newFolded_);
+            std::string leftAs = std::move(folder.leftAs_);
+            folder.leftAs_.clear();
+            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs));
+        }
+        return RefuseFor(refusal, oldName, wantedName, error);
     }
     if (!caseOnly) {
         folder.index_.Remove(folder.oldFolded_);

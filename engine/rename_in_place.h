@@ -3,7 +3,9 @@
 // as the same name, whatever the file system underneath does.
 #pragma once
 
+#include "engine/file_descriptor.h"
 #include "engine/folded_name_index.h"
+#include "engine/run_report.h"
 
 #include <string>
 #include <string_view>
@@ -18,29 +20,43 @@ public:
     // `folderPath` must be absolute; a folder that cannot be opened refuses every rename.
     // `firstWay` lets the tests try the fallbacks on any file system.
     explicit TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay = nwRenameFlag);
-    ~TRenameFolder();
+    // Takes over a folder opened by Open; when `folder` holds nothing, every rename is refused
+    // with the errno `openError`.
+    TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWay firstWay = nwRenameFlag);
+
+    // Opens the folder of the full path `folderPath`; on failure the descriptor holds nothing
+    // and `error` is the errno. A path holding a NUL byte is refused: open() would stop there.
+    static TFileDescriptor Open(const std::string& folderPath, int& error);
     TRenameFolder(const TRenameFolder&) = delete;
     TRenameFolder& operator=(const TRenameFolder&) = delete;
 
 private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
-                              std::string_view newName);
+                              std::string_view newName, TRefusal* refusal);
 
     int MoveNoReplace(const std::string& from, const std::string& to);
+    int UnlinkOldName(const std::string& from, const std::string& to);
+    int RenameOntoPlaceholder(const std::string& from, const std::string& to);
     int MoveCaseOnly(const std::string& from, const std::string& to);
 
-    int descriptor_ = -1;
+    TFileDescriptor descriptor_;
+    // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
+    int folderError_ = 0;
     TNoReplaceWay way_;
     TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;
     std::string oldName_;
     std::string newName_;
+    // The name a case-only rename left the file under when it could bring it neither on nor back.
+    std::string leftAs_;
 };
 
 // Renames the entry `oldName` of `folder` to `newName`, both bare names; true when it is done.
 // Dots and spaces at the end of a `newName` that differs from `oldName` are dropped first. Refused,
 // with the file left as it was: a name taken by another entry (letter case not counting), an empty
 // name, "." or "..", a name holding '/' or a NUL byte, a name the file system does not take, an old
-// name that is gone.
-bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName);
+// name that is gone. When the file keeps its name, `refusal` (if given) is filled with why, and
+// with the name the file was left under should it be neither the old nor the new one.
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
+                   TRefusal* refusal = nullptr);

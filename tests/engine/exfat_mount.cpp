@@ -1,5 +1,7 @@
 #include "exfat_mount.h"
 
+#include "engine/file_descriptor.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,16 +18,17 @@ namespace {
 // Runs a program with its output discarded, or captured into `output`; true on exit status 0.
 bool Run(std::vector<std::string> arguments, std::string* output = nullptr) {
     int pipeEnds[2] = {-1, -1};
-    if (output != nullptr && pipe(pipeEnds) != 0) {
+    if (output != nullptr && pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return false;
     }
+    TFileDescriptor readEnd(pipeEnds[0]);
+    TFileDescriptor writeEnd(pipeEnds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (output != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
@@ -37,14 +40,13 @@ bool Run(std::vector<std::string> arguments, std::string* output = nullptr) {
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    writeEnd.Reset(); // the child's copy alone keeps the pipe open
     if (output != nullptr) {
-        close(pipeEnds[1]);
         char buffer[256];
         ssize_t got = 0;
-        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        while ((got = read(readEnd.Get(), buffer, sizeof buffer)) > 0) {
             output->append(buffer, static_cast<std::size_t>(got));
         }
-        close(pipeEnds[0]);
     }
     if (spawned != 0) {
         return false;
@@ -69,11 +71,9 @@ std::string TExfatMount::Mount() {
     workFolder_ = pattern;
     image_ = workFolder_ + "/image";
     mountPoint_ = workFolder_ + "/mnt";
-    const int image = open(image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool sized = image >= 0 && ftruncate(image, 16 << 20) == 0;
-    if (image >= 0) {
-        close(image);
-    }
+    const TFileDescriptor image(
+        open(image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const bool sized = image.Valid() && ftruncate(image.Get(), 16 << 20) == 0;
     if (!sized || mkdir(mountPoint_.c_str(), 0700) != 0) {
         return "cannot create the image";
     }

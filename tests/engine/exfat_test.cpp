@@ -1,14 +1,23 @@
 // The renames on a real case-insensitive file system: exFAT through FUSE on a loop device.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
+#include "engine/rename_in_place.h"
 
+#include "engine/run_report.h"
+
+#include "call_hooks.h"
 #include "exfat_mount.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +90,81 @@ TEST_F(Exfat, ExtensionRunsChangeLetterCase) {
                                                           {"song.Mp3", "song.MP3"},
                                                           {"a.txt", "a.MP3"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 5);
+}
+
+bool IsMove(const TCall& call) {
+    return call.call == "renameat2" || call.call == "renameat" || call.call == "linkat";
+}
+
+// Another program creates the new name of a case-only rename at the worst moment: right after
+// the folder was read, or while the file is under its passing name. exFAT folds a and A alike
+// but tells ǆ from ǅ. The other program's file is never replaced, and ours is never lost.
+TEST_F(Exfat, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
+    struct TRow {
+        std::string oldName, newName;
+        bool whilePassing;   // else before the engine first names the new name
+        std::string oldLeft; // the name our file keeps; empty when left under the passing name
+    };
+    const std::vector<TRow> rows = {
+        {"a.txt", "A.TXT", true, ""},
+        {"ǆ1.txt", "ǅ1.txt", false, "ǆ1.txt"},
+        {"ſ.txt", "s.txt", false, "ſ.txt"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.oldName + " to " + row.newName);
+        TTestFolder folder(Folder().Path());
+        folder.Create({row.oldName});
+        TRenameFolder renameFolder(folder.Path());
+        TCallHooks hooks;
+        bool created = false;
+        const auto create = [&] {
+            created = true;
+            const TFileDescriptor other(open(folder.PathOf(row.newName).c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            ASSERT_TRUE(other.Valid()) << strerror(errno);
+            ASSERT_EQ(write(other.Get(), "other program", 13), 13);
+        };
+        hooks.before = [&](const TCall& call) {
+            if (!created && !row.whilePassing &&
+                (call.name == row.newName || call.target == row.newName)) {
+                create();
+            }
+        };
+        hooks.after = [&](const TCall& call, int result) {
+            if (!created && row.whilePassing && IsMove(call) && result == 0 &&
+                call.name == row.oldName && call.target != row.newName) {
+                create();
+            }
+        };
+        TRefusal refusal;
+        EXPECT_FALSE(RenameInPlace(renameFolder, row.oldName, row.newName, &refusal));
+        EXPECT_TRUE(created);
+        EXPECT_EQ(refusal.reason, rfNameTaken);
+        const std::string ours = row.oldLeft.empty() ? refusal.leftAs : row.oldLeft;
+        EXPECT_EQ(refusal.leftAs.empty(), !row.oldLeft.empty());
+        const std::map<std::string, std::string> expected = {
+            {row.newName, "other program"}, {ours, TTestFolder::ContentFor(row.oldName)}};
+        EXPECT_EQ(folder.Listing(), expected);
+    }
+}
+
+// The file cannot be brought on from its passing name, nor back: it stays there, visible,
+// still holding its old name, and the run's report says where it is.
+TEST_F(Exfat, FileStrandedUnderThePassingNameIsVisibleAndReported) {
+    Folder().Create({"a.txt"});
+    TCallHooks hooks;
+    hooks.fail = [](const TCall& call) { return IsMove(call) && call.name != "a.txt" ? EIO : 0; };
+    ChangeExtensionCase(Folder().Select({"a.txt"}), cdUpper);
+    ASSERT_EQ(RunRefusals.size(), 1u);
+    const TRefusal& refusal = RunRefusals.front();
+    EXPECT_EQ(refusal.reason, rfOtherError);
+    EXPECT_EQ(refusal.systemError, EIO);
+    ASSERT_FALSE(refusal.leftAs.empty());
+    EXPECT_NE(refusal.leftAs.front(), '.');
+    EXPECT_NE(refusal.leftAs.find("a.txt"), std::string::npos) << refusal.leftAs;
+    const std::map<std::string, std::string> expected = {
+        {refusal.leftAs, TTestFolder::ContentFor("a.txt")}};
+    EXPECT_EQ(Folder().Listing(), expected);
 }
 
 } // namespace

@@ -63,6 +63,31 @@ TEST(FoldedNameIndex, RenamedNamesThroughReuseAndCompaction) {
     EXPECT_EQ(index.Count("more1999"), 1);
 }
 
+// Renames to ever longer names fit no freed record; the store still keeps within twice the
+// bytes of the names held (each with its six bytes of count and length).
+TEST(FoldedNameIndex, RenamesToLongerNamesKeepTheStoreBounded) {
+    TFoldedNameIndex index;
+    const int files = 10000;
+    const auto nameOf = [](int round, int number) {
+        return std::string(static_cast<std::size_t>(4 + 8 * round), 'x') + std::to_string(number);
+    };
+    for (int number = 0; number < files; ++number) {
+        index.Add(nameOf(0, number));
+    }
+    for (int round = 1; round <= 4; ++round) {
+        std::size_t heldBytes = 0;
+        for (int number = 0; number < files; ++number) {
+            index.Remove(nameOf(round - 1, number));
+            index.Add(nameOf(round, number));
+            heldBytes += 6 + nameOf(round, number).size();
+        }
+        SCOPED_TRACE(round);
+        EXPECT_LE(index.StoredBytes(), 2 * heldBytes);
+        EXPECT_EQ(index.Count(nameOf(round, files - 1)), 1);
+        EXPECT_EQ(index.Count(nameOf(round - 1, 0)), 0);
+    }
+}
+
 TEST(FoldedNameIndex, EmptyIndexAndEmptyName) {
     TFoldedNameIndex index;
     EXPECT_EQ(index.Count("a"), 0);

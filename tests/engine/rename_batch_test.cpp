@@ -1,5 +1,6 @@
 // The shared walk, the name functions and the rename primitive, on real folders.
 #include "engine/rename_batch.h"
+#include "engine/rename_in_place.h"
 
 #include "test_folder.h"
 

@@ -1,0 +1,93 @@
+#include "call_hooks.h"
+
+#include "engine/system_calls.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+TCallHooks* Active = nullptr;
+TSystemCalls Saved;
+
+// Makes the call `real` unless the hooks fail it, with the actor before and after.
+template <typename TReal> int Through(TCall call, TReal real) {
+    TCallHooks& hooks = *Active;
+    hooks.calls.push_back(call);
+    if (hooks.before) {
+        hooks.before(call);
+    }
+    const int failure = hooks.fail ? hooks.fail(call) : 0;
+    if (failure != 0) {
+        errno = failure;
+        return -1;
+    }
+    const int result = real();
+    const int error = errno;
+    if (hooks.after) {
+        hooks.after(call, result);
+    }
+    errno = error;
+    return result;
+}
+
+// A lambda cannot take the variable arguments of openat.
+int OpenThrough(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    return Through({"openat", path, "", flags},
+                   [&] { return Saved.openat(folder, path, flags, mode); });
+}
+
+} // namespace
+
+TCallHooks::TCallHooks() {
+    if (Active != nullptr) {
+        throw std::logic_error("one TCallHooks at a time");
+    }
+    Active = this;
+    Saved = SystemCalls;
+    SystemCalls.openat = OpenThrough;
+    SystemCalls.renameat2 = [](int fromFolder, const char* from, int toFolder, const char* to,
+                               unsigned int flags) {
+        return Through({"renameat2", from, to, static_cast<int>(flags)},
+                       [&] { return Saved.renameat2(fromFolder, from, toFolder, to, flags); });
+    };
+    SystemCalls.renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
+        return Through({"renameat", from, to},
+                       [&] { return Saved.renameat(fromFolder, from, toFolder, to); });
+    };
+    SystemCalls.linkat = [](int fromFolder, const char* from, int toFolder, const char* to,
+                            int flags) {
+        return Through({"linkat", from, to, flags},
+                       [&] { return Saved.linkat(fromFolder, from, toFolder, to, flags); });
+    };
+    SystemCalls.unlinkat = [](int folder, const char* name, int flags) {
+        return Through({"unlinkat", name, "", flags},
+                       [&] { return Saved.unlinkat(folder, name, flags); });
+    };
+    SystemCalls.fstatat = [](int folder, const char* name, struct stat* status, int flags) {
+        return Through({"fstatat", name, "", flags},
+                       [&] { return Saved.fstatat(folder, name, status, flags); });
+    };
+}
+
+TCallHooks::~TCallHooks() {
+    SystemCalls = Saved;
+    Active = nullptr;
+}
+
+void PutFileOver(const std::string& path, const std::string& content) {
+    const std::string aside = path + ".saving";
+    {
+        std::ofstream file(aside, std::ios::binary);
+        file << content;
+    }
+    if (std::rename(aside.c_str(), path.c_str()) != 0) {
+        throw std::runtime_error("cannot put a file at " + path);
+    }
+}

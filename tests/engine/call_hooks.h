@@ -1,0 +1,36 @@
+// The engine's system calls replaced for one test: any call can be made to fail, and a second
+// actor can change the folder right before or right after any call, at the exact moment a race
+// with another program would need.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// One call through the table: its name ("renameat", "openat", ...), the entry it names and,
+// for the calls that move or link, the entry it names as target.
+struct TCall {
+    std::string call;
+    std::string name;
+    std::string target;
+    int flags = 0;
+};
+
+class TCallHooks {
+public:
+    TCallHooks();  // takes the table over
+    ~TCallHooks(); // gives the table back as it was
+    TCallHooks(const TCallHooks&) = delete;
+    TCallHooks& operator=(const TCallHooks&) = delete;
+
+    // Gives an errno to fail the call with instead of making it, or 0 to make it.
+    std::function<int(const TCall&)> fail;
+    std::function<void(const TCall&)> before;
+    // `result` is what the call gave: 0 or -1 (a descriptor for openat).
+    std::function<void(const TCall&, int result)> after;
+    // Every call made through the table, in order.
+    std::vector<TCall> calls;
+};
+
+// Puts a new file with `content` at `path` the way an editor saves: written aside, then moved
+// over whatever holds the name.
+void PutFileOver(const std::string& path, const std::string& content);

@@ -1,0 +1,293 @@
+// The report of a run: every file that kept its name, with the reason, on real folders; the
+// refusals of the file system itself (no permission, read-only, busy) in a child process that
+// drops root or mounts the folder read-only in a mount namespace of its own.
+#include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
+#include "engine/numbered_renaming.h"
+#include "engine/rename_batch.h"
+#include "engine/run_report.h"
+#include "engine/system_calls.h"
+
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TSeenRefusal {
+    std::string bareName, newName;
+    TRefusalReason reason;
+    int systemError;
+    std::string leftAs;
+    bool operator==(const TSeenRefusal&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSeenRefusal& refusal) {
+    return out << refusal.bareName << " -> " << refusal.newName << " reason " << refusal.reason
+               << " errno " << refusal.systemError << " left as '" << refusal.leftAs << "'";
+}
+
+std::vector<TSeenRefusal> Seen() {
+    std::vector<TSeenRefusal> seen;
+    for (const TRefusal& refusal : RunRefusals) {
+        seen.push_back({refusal.bareName, refusal.newName, refusal.reason, refusal.systemError,
+                        refusal.leftAs});
+    }
+    return seen;
+}
+
+// The example a new user met: a name taken outside the selection no longer counts as done.
+TEST(RunReport, NameTakenByAnotherEntry) {
+    TTestFolder folder;
+    const std::vector<std::string> files = {"a.txt", "b.txt", "foto1.TXT"};
+    folder.Create(files);
+    const std::int32_t totalBefore = ProcessedTotal;
+    TNumberingOptions options;
+    RenameNumbered(folder.Select({"a.txt", "b.txt"}), "Foto", options);
+    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"b.txt", "Foto2.txt"}}));
+    EXPECT_EQ(ProcessedTotal, totalBefore + 2);
+    const std::vector<TSeenRefusal> expected = {{"a.txt", "Foto1.txt", rfNameTaken, 0, ""}};
+    EXPECT_EQ(Seen(), expected);
+}
+
+TEST(RunReport, EachReasonOnARealFolder) {
+    TTestFolder folder;
+    const std::string tooLong(300, 'n');
+    const std::vector<std::string> files = {"keep.doc",  "long.doc", "dots.doc",  "README",
+                                            "slash.doc", "same.txt", "taken.doc", "taken.TXT"};
+    folder.Create(files);
+    TSelection selection = folder.Select({"keep.doc", "long.doc", "gone.doc", "dots.doc", "README",
+                                          "slash.doc", "same.txt", "taken.doc"});
+    const std::int32_t totalBefore = ProcessedTotal;
+    const std::vector<std::string> newNames = {"keep.txt", tooLong,   "gone.txt", "..",
+                                               "",         "a/b.txt", "same.txt", "taken.txt"};
+    WalkSelection(selection,
+                  [&](std::int32_t index, std::string_view bareName, std::string& newName) {
+                      if (bareName == "README") {
+                          return false; // left alone by the run's own rule: not a refusal
+                      }
+                      newName = newNames[static_cast<std::size_t>(index)];
+                      return true;
+                  });
+    EXPECT_EQ(ProcessedTotal, totalBefore + 8);
+    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"keep.doc", "keep.txt"}}));
+    const std::vector<TSeenRefusal> expected = {
+        {"long.doc", tooLong, rfNameNotAllowed, ENAMETOOLONG, ""},
+        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""},
+        {"dots.doc", "..", rfNameNotAllowed, 0, ""},
+        {"slash.doc", "a/b.txt", rfNameNotAllowed, 0, ""},
+        {"taken.doc", "taken.txt", rfNameTaken, 0, ""},
+    };
+    EXPECT_EQ(Seen(), expected);
+}
+
+// A file that another program removes after the folder was read, and a folder that is gone.
+TEST(RunReport, VanishedFileAndFolder) {
+    TTestFolder folder;
+    folder.Create({"a.txt", "b.txt"});
+    TSelection selection = folder.Select({"a.txt", "b.txt"});
+    selection.paths.push_back(folder.PathOf("gone/c.txt"));
+    selection.count = 3;
+    WalkSelection(selection, [&](std::int32_t index, std::string_view, std::string& newName) {
+        if (index == 0) {
+            std::filesystem::remove(folder.PathOf("b.txt")); // after the folder was read
+        }
+        newName = "x" + std::to_string(index) + ".txt";
+        return true;
+    });
+    const std::vector<TSeenRefusal> expected = {
+        {"b.txt", "x1.txt", rfFileGone, ENOENT, ""},
+        {"c.txt", "x2.txt", rfFileGone, ENOENT, ""},
+    };
+    EXPECT_EQ(Seen(), expected);
+}
+
+TEST(RunReport, OtherErrorKeepsTheSystemError) {
+    TTestFolder folder;
+    folder.Create({"a.doc"});
+    const TSystemCalls saved = SystemCalls;
+    SystemCalls.renameat2 = [](int, const char*, int, const char*, unsigned) {
+        errno = EIO;
+        return -1;
+    };
+    ReplaceExtensions(folder.Select({"a.doc"}), "txt");
+    SystemCalls = saved;
+    const std::vector<TSeenRefusal> expected = {{"a.doc", "a.txt", rfOtherError, EIO, ""}};
+    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc"}, {}));
+}
+
+TEST(RunReport, EmptiedAsARunStarts) {
+    TTestFolder folder;
+    folder.Create({"a.doc"});
+    ReplaceExtensions(folder.Select({"gone.doc"}), "txt");
+    EXPECT_EQ(RunRefusals.size(), 1u);
+    ReplaceExtensions(folder.Select({"a.doc"}), "txt");
+    EXPECT_TRUE(RunRefusals.empty());
+}
+
+// Runs `run` in a child process after `setUp` (which gives why it could not, or ""), and gives
+// the child's refusals, or why it skipped.
+struct TChildResult {
+    std::string skipped;
+    std::vector<TSeenRefusal> refusals;
+};
+
+TChildResult RunInChild(const std::function<std::string()>& setUp,
+                        const std::function<void()>& run) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return {"no pipe", {}};
+    }
+    TFileDescriptor readEnd(ends[0]);
+    TFileDescriptor writeEnd(ends[1]);
+    const pid_t child = fork();
+    if (child == 0) {
+        readEnd.Reset();
+        std::string report = setUp();
+        if (report.empty()) {
+            run();
+            std::ostringstream lines;
+            for (const TRefusal& refusal : RunRefusals) {
+                lines << "R\t" << refusal.bareName << '\t' << refusal.newName << '\t'
+                      << refusal.reason << '\t' << refusal.systemError << '\t' << refusal.leftAs
+                      << "\t\n";
+            }
+            report = lines.str();
+        } else {
+            report = "S\t" + report;
+        }
+        const char* at = report.data();
+        std::size_t left = report.size();
+        while (left > 0) {
+            const ssize_t written = write(writeEnd.Get(), at, left);
+            if (written <= 0) {
+                break;
+            }
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        _exit(0);
+    }
+    writeEnd.Reset();
+    std::string report;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(readEnd.Get(), buffer, sizeof buffer)) > 0) {
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (report.rfind("S\t", 0) == 0) {
+        return {report.substr(2), {}};
+    }
+    TChildResult result;
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string tag, bareName, newName, reason, error, leftAs;
+        std::getline(fields, tag, '\t');
+        std::getline(fields, bareName, '\t');
+        std::getline(fields, newName, '\t');
+        std::getline(fields, reason, '\t');
+        std::getline(fields, error, '\t');
+        std::getline(fields, leftAs, '\t');
+        result.refusals.push_back({bareName, newName,
+                                   static_cast<TRefusalReason>(std::stoi(reason)), std::stoi(error),
+                                   leftAs});
+    }
+    return result;
+}
+
+TEST(RunReport, FolderTheUserMayNotWrite) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "taking on another user's identity needs root";
+    }
+    TTestFolder folder;
+    folder.Create({"a.doc", "b.doc"});
+    // Readable and searchable by everyone, writable by root alone.
+    std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+    const TSelection selection = folder.Select({"a.doc", "b.doc"});
+    const TChildResult result = RunInChild(
+        [] {
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0) {
+                return std::string("cannot become user 65534");
+            }
+            return std::string();
+        },
+        [&] { ReplaceExtensions(selection, "txt"); });
+    if (!result.skipped.empty()) {
+        GTEST_SKIP() << result.skipped;
+    }
+    const std::vector<TSeenRefusal> expected = {{"a.doc", "a.txt", rfNotPermitted, EACCES, ""},
+                                                {"b.doc", "b.txt", rfNotPermitted, EACCES, ""}};
+    EXPECT_EQ(result.refusals, expected);
+    EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
+}
+
+// Mounts `folder` read-only over itself, and `file` of it over itself (a busy name), in a
+// mount namespace of the child's own; gives why not, or "".
+std::string MountReadOnlyInOwnNamespace(const std::string& folder, const std::string& file) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        return "no mount namespace of its own (unshare: " + std::string(strerror(errno)) + ")";
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        return "cannot bind-mount read-only (mount: " + std::string(strerror(errno)) + ")";
+    }
+    return {};
+}
+
+TEST(RunReport, ReadOnlyFolderAndBusyName) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a private mount namespace needs root";
+    }
+    TTestFolder folder;
+    folder.Create({"a.doc", "b.doc"});
+    const TSelection selection = folder.Select({"a.doc", "b.doc"});
+    const TChildResult readOnly = RunInChild(
+        [&] { return MountReadOnlyInOwnNamespace(folder.Path(), folder.PathOf("b.doc")); },
+        [&] { ReplaceExtensions(selection, "txt"); });
+    if (!readOnly.skipped.empty()) {
+        GTEST_SKIP() << readOnly.skipped;
+    }
+    // The file mounted over itself is busy on a writable folder, too.
+    const TChildResult busy = RunInChild(
+        [&] {
+            std::string why = MountReadOnlyInOwnNamespace(folder.Path(), folder.PathOf("b.doc"));
+            if (why.empty() && mount(nullptr, folder.Path().c_str(), nullptr, MS_BIND | MS_REMOUNT,
+                                     nullptr) != 0) {
+                why = "cannot remount writable";
+            }
+            return why;
+        },
+        [&] { ReplaceExtensions(folder.Select({"b.doc"}), "txt"); });
+    const std::vector<TSeenRefusal> expectedReadOnly = {
+        {"a.doc", "a.txt", rfNotPermitted, EROFS, ""},
+        {"b.doc", "b.txt", rfNotPermitted, EROFS, ""}};
+    EXPECT_EQ(readOnly.refusals, expectedReadOnly);
+    if (busy.skipped.empty()) {
+        const std::vector<TSeenRefusal> expectedBusy = {
+            {"b.doc", "b.txt", rfNotPermitted, EBUSY, ""}};
+        EXPECT_EQ(busy.refusals, expectedBusy);
+    }
+    EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
+}
+
+} // namespace
