@@ -3,23 +3,32 @@
 // temporary folder, the error box of a bad start number, and the end of the program.
 #include "app_main.h"
 #include "engine/rename_batch.h"
+#include "engine/run_report.h"
+#include "engine/system_calls.h"
 #include "main_window.h"
+#include "refusal_texts.h"
 #include "wizard_flow.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -93,6 +102,37 @@ void TypeText(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// A folder on which every rename takes a while, as on a slow file system.
+int SlowRenameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                  unsigned int flags) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The page as the user sees it, in a format that compares pixel by pixel.
+QImage Grab(QWidget* page) {
+    return page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::string> NumberedNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(QString("f%1.txt").arg(i, 5, 10, QChar('0')).toStdString());
+    return names;
 }
 
 // Closes every message box that comes up, as the user would with its OK button, and keeps
@@ -180,7 +220,9 @@ private:
     // One user action. "browse" confirms the dialog with the chosen files, "cancel" cancels it;
     // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1; "space:C" and "double:C" press
     // the space bar on C or double-click it; "close" closes the window; any other step is a
-    // mouse click on the control of that name.
+    // mouse click on the control of that name, which waits for a run it starts to end, unless
+    // written "nowait:C". "wait:MS" lets the loop run that long; "remove:NAME" deletes a chosen
+    // file behind the program's back.
     bool Step(const QString& step) {
         const QString kind = step.section(':', 0, 0);
         const QString argument = step.section(':', 1);
@@ -190,6 +232,13 @@ private:
         }
         if (kind == "close")
             return form_->close();
+        if (kind == "wait") {
+            QTest::qWait(argument.toInt());
+            return true;
+        }
+        if (kind == "remove")
+            return QFile::remove(QDir(folder_->path()).filePath(argument)) ||
+                   Fail(step, "no such file");
         if (kind == "type" || kind == "start") {
             QLineEdit* edit = kind == "type" ? form_->MaskEdit1 : form_->Nacnum1;
             if (!edit->isVisible())
@@ -214,7 +263,7 @@ private:
         } else {
             QTest::mouseClick(control, Qt::LeftButton);
         }
-        return WaitForRun(step);
+        return kind == "nowait" || WaitForRun(step);
     }
 
     // A click that starts a run returns at once; the road goes on once the run has ended.
@@ -281,6 +330,7 @@ private slots:
     }
 
     void cleanup() {
+        SystemCalls = TSystemCalls();
         boxes_.reset();
         const QString current = QDir::currentPath();
         QDir::setCurrent(startDir_);
@@ -680,6 +730,223 @@ private slots:
         QCOMPARE(Listing(folder_->path()), Renamed({"Фото12.JPG", "Фото13", "Фото14.txt"}));
         QCOMPARE(PageInView(), "Panel3");
         QCOMPARE(form_->Label6->text(), "3");
+    }
+
+    // Files the run could not rename: the finish page says how many, and «Подробнее…» lists
+    // each with its reason.
+    void refusalsAreTold_data() {
+        QTest::addColumn<QStringList>("blockers"); // files not chosen
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("list");
+        const QStringList changeName = {"browse", "SpeedButton4", "type:Foto", "SpeedButton2",
+                                        "SpeedButton8"};
+        QTest::newRow("a taken name")
+            << QStringList{"Foto1.JPG"} << changeName << QStringList{"b.JPG", "Foto2", "Foto3.txt"}
+            << "Не переименованы: 1 из 3" << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято"};
+        QTest::newRow("taken in another letter case")
+            << QStringList{"foto1.jpg", "FOTO3.TXT"} << changeName
+            << QStringList{"b.JPG", "Foto2", "a.txt"} << "Не переименованы: 2 из 3"
+            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято",
+                           "«a.txt»: имя «Foto3.txt» уже занято"};
+        QTest::newRow("a file gone before the run")
+            << QStringList{}
+            << QStringList{"browse",       "SpeedButton5", "type:md",     "remove:c",
+                           "remove:a.txt", "SpeedButton2", "SpeedButton8"}
+            << QStringList{"b.md", "", ""} << "Не переименованы: 1 из 3"
+            << QStringList{"«a.txt»: файл не найден"};
+    }
+
+    void refusalsAreTold() {
+        QFETCH(QStringList, blockers);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, renamed);
+        QFETCH(QString, line);
+        QFETCH(QStringList, list);
+        for (const QString& blocker : blockers)
+            WriteFile(QFile::encodeName(folder_->path()).toStdString(), blocker.toStdString(),
+                      "in the way");
+
+        QCOMPARE(RunRoad(steps), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+
+        TListing expected;
+        for (qsizetype i = 0; i < renamed.size(); ++i)
+            if (!renamed[i].isEmpty())
+                expected[renamed[i].toStdString()] = ContentOf(names_[std::size_t(i)]);
+        for (const QString& blocker : blockers)
+            expected[blocker.toStdString()] = "in the way";
+        QCOMPARE(Show(Listing(folder_->path())), Show(expected));
+
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label3->text(), QStringLiteral("Завершено!"));
+        QCOMPARE(form_->Label6->text(), "3");
+        QVERIFY(form_->Label7->isVisible());
+        QCOMPARE(form_->Label7->text(), line);
+        QVERIFY(form_->SpeedButton8->isVisible());
+        QCOMPARE(form_->SpeedButton8->text(), QStringLiteral("Подробнее…"));
+        QCOMPARE(boxes_->texts, QStringList{line + ":\n\n" + list.join('\n')});
+        QCOMPARE(boxes_->titles, QStringList{"Зелумбар"});
+        QCOMPARE(boxes_->icons, QList{QMessageBox::Warning});
+    }
+
+    // Without a refusal the finish page is the design's, pixel for pixel (the picture was taken
+    // of the page as it was before refusals were told), and a short run shows no progress.
+    void finishPageAsDesignedWithoutRefusals() {
+        QCOMPARE(RunRoad({"browse", "SpeedButton7"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(form_->Label6->text(), "3");
+        QVERIFY(form_->findChildren<QProgressDialog*>().isEmpty());
+
+        const QImage designed = QImage(QFINDTESTDATA("data/finish_page_as_designed.png"))
+                                    .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!designed.isNull());
+        QCOMPARE(Grab(form_->Panel3), designed);
+    }
+
+    // With refusals only the new line and its button are added; the rest stays as designed.
+    void refusalsAddOnlyTheirLine() {
+        WriteFile(QFile::encodeName(folder_->path()).toStdString(), "B.JPG", "in the way");
+        QCOMPARE(RunRoad({"browse", "SpeedButton7"}), kStillRunning);
+        QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 1 из 3"));
+
+        const QImage designed = QImage(QFINDTESTDATA("data/finish_page_as_designed.png"))
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = Grab(form_->Panel3);
+        QCOMPARE(shown.size(), designed.size());
+        const QRect line = form_->Label7->geometry();
+        const QRect button = form_->SpeedButton8->geometry();
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (!line.contains(x, y) && !button.contains(x, y) &&
+                    shown.pixel(x, y) != designed.pixel(x, y))
+                    ++differing;
+        QCOMPARE(differing, 0);
+        QVERIFY(line.bottom() < form_->SpeedButton3->geometry().top());
+        QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
+    }
+
+    // Each reason in Russian, as the list words it.
+    void refusalWording_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("leftAs");
+        QTest::addColumn<QString>("text");
+        const QString other = "ошибка: " + QString::fromLocal8Bit(std::strerror(EIO));
+        // clang-format off
+        QTest::newRow("taken") << int(rfNameTaken) << 0 << "" << "«a.txt»: имя «Фото1.txt» уже занято";
+        QTest::newRow("not allowed") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
+        QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "«a.txt»: файл не найден";
+        QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "«a.txt»: нет прав на переименование";
+        QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "«a.txt»: файловая система доступна только для чтения";
+        QTest::newRow("busy") << int(rfNotPermitted) << EBUSY << "" << "«a.txt»: файл занят";
+        QTest::newRow("other") << int(rfOtherError) << EIO << "" << "«a.txt»: " + other;
+        QTest::newRow("left under the passing name") << int(rfOtherError) << EIO << "a.txt~1"
+            << "«a.txt»: " + other + "; файл оставлен под именем «a.txt~1»";
+        // clang-format on
+    }
+
+    void refusalWording() {
+        QFETCH(int, reason);
+        QFETCH(int, error);
+        QFETCH(QString, leftAs);
+        QFETCH(QString, text);
+        const TRefusal refusal{"a.txt", "Фото1.txt", TRefusalReason(reason), error,
+                               leftAs.toStdString()};
+        QCOMPARE(RefusalListLine(refusal), text);
+    }
+
+    // 100 000 refusals: the box lists the first ones and says how many more there are.
+    void longRefusalListStaysSmall() {
+        RunRefusals.assign(100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, ""});
+        FilesVisited = 100000;
+        ProcessedTotal = 100000;
+        ShowFinishPage(*form_);
+        QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 100000 из 100000"));
+        QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
+        QCOMPARE(boxes_->texts.size(), 1);
+        const QStringList lines = boxes_->texts[0].split('\n');
+        QCOMPARE(lines.size(), 2 + 20 + 1);
+        QCOMPARE(lines.last(), QStringLiteral("…и ещё 99980"));
+        RunRefusals.clear();
+    }
+
+    // A long run on a slow folder: the dialog comes, counts, the window still paints and takes
+    // no input, and «Остановить» ends the run after the file being renamed.
+    void longRunShowsProgressAndStops() {
+        constexpr int kFiles = 3000;
+        MakeFiles(NumberedNames(kFiles));
+        SystemCalls.renameat2 = SlowRenameat2;
+        QCOMPARE(RunRoad({"browse", "SpeedButton4", "type:X", "nowait:SpeedButton2"}),
+                 kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QVERIFY(form_->RunGoingOn());
+
+        // Neither an option nor a second run can be had meanwhile.
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QTest::keyClick(form_->MaskEdit1, Qt::Key_Y);
+        QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+        QVERIFY(!form_->CheckBox2->isChecked());
+        QVERIFY(!NumberingOptions.FromZero);
+        QCOMPARE(form_->MaskEdit1->text(), "X");
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form_->RunProgress().Dialog() && form_->RunProgress().Dialog()->isVisible(), 10000);
+        QProgressDialog* dialog = form_->RunProgress().Dialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Зелумбар"));
+        QCOMPARE(dialog->maximum(), kFiles);
+        QVERIFY2(dialog->labelText().startsWith("Переименование файлов: ") &&
+                     dialog->labelText().endsWith(" из 3000"),
+                 qPrintable(dialog->labelText()));
+        const int seen = dialog->value();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > seen, 10000);
+
+        TPaintCounter paints(form_->Panel2);
+        form_->Panel2->update();
+        QTRY_VERIFY_WITH_TIMEOUT(paints.paints > 0, 10000);
+        QVERIFY(form_->RunGoingOn());
+
+        auto* stop = dialog->findChild<QPushButton*>("StopButton");
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), QStringLiteral("Остановить"));
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->RunGoingOn(), 10000);
+
+        const int total = ProcessedTotal;
+        QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
+        QCOMPARE(FilesVisited.load(), total);
+        QStringList renamed;
+        for (int i = 0; i < kFiles; ++i)
+            renamed << (i < total ? QString("X%1.txt").arg(i + 1)
+                                  : QString::fromStdString(names_[std::size_t(i)]));
+        QCOMPARE(Listing(folder_->path()), Renamed(renamed));
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label6->text(), QString::number(total));
+        QVERIFY(!form_->Label7->isVisible());
+        QVERIFY(form_->findChildren<QProgressDialog*>().isEmpty());
+    }
+
+    // Closing the window mid-run stops the run after the file being renamed; the loop then
+    // ends with 0 and every file is there once, renamed or as it was.
+    void closingMidRunStopsIt() {
+        constexpr int kFiles = 2000;
+        MakeFiles(NumberedNames(kFiles));
+        SystemCalls.renameat2 = SlowRenameat2;
+        QCOMPARE(RunRoad({"browse", "SpeedButton5", "type:md", "nowait:SpeedButton2", "wait:300",
+                          "close"}),
+                 0);
+        QVERIFY(!form_->RunGoingOn());
+        QVERIFY(!form_->isVisible());
+
+        const int total = ProcessedTotal;
+        QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
+        QStringList renamed;
+        for (int i = 0; i < kFiles; ++i)
+            renamed << (i < total ? QString("f%1.md").arg(i, 5, 10, QChar('0'))
+                                  : QString::fromStdString(names_[std::size_t(i)]));
+        QCOMPARE(Listing(folder_->path()), Renamed(renamed));
     }
 };
 
