@@ -128,11 +128,9 @@ void SetLabelledBy(QLineEdit* edit, QWidget* label) {
     }();
     Q_UNUSED(installed);
     edit->setProperty(kLabelProperty, QVariant::fromValue(label));
-    // An interface that Qt has already made for the box (a screen reader may be listening
-    // while the window is built) goes, so the next one asked for is ours.
-    if (QAccessible::isActive()) {
-        QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(edit);
-        if (existing && !dynamic_cast<TLabelledLineEdit*>(existing))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
-    }
+    // Qt makes an edit box's interface as soon as anything of the box changes (its text, its
+    // name); one made before this call goes, so that the next one asked for is ours.
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(edit);
+    if (existing && !dynamic_cast<TLabelledLineEdit*>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-
 class TRunProgress : public QObject {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include "refusal_texts.h"
 #include "wizard_flow.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -784,6 +785,9 @@ private slots:
         QCOMPARE(form_->Label6->text(), "3");
         QVERIFY(form_->Label7->isVisible());
         QCOMPARE(form_->Label7->text(), line);
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(form_->Label7);
+        QCOMPARE(told->text(QAccessible::Name), line);
+        QVERIFY(!told->state().invisible);
         QVERIFY(form_->SpeedButton8->isVisible());
         QCOMPARE(form_->SpeedButton8->text(), QStringLiteral("Подробнее…"));
         QCOMPARE(boxes_->texts, QStringList{line + ":\n\n" + list.join('\n')});
