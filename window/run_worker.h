@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <exception>
 #include <functional>
@@ -11,14 +12,14 @@
 
 class TRunWorker {
 public:
-    TRunWorker() = default;
+    TRunWorker();
     TRunWorker(const TRunWorker&) = delete;
     TRunWorker& operator=(const TRunWorker&) = delete;
     // A run still going on is stopped and waited for: no file is left half renamed.
     ~TRunWorker();
 
     // Starts `run` on the worker; once it has returned, `ended` is called on the thread of
-    // `context`, which then calls Finish.
+    // `context`, between two of its events, and then calls Finish.
     void Start(std::function<void()> run, QObject* context, std::function<void()> ended);
 
     // From Start until Finish.
@@ -29,6 +30,10 @@ public:
     void Finish();
 
 private:
+    // The worker's last act is one byte into this pipe: no Qt call on the worker, and a
+    // hand-over that the thread sanitizer can follow.
+    int endedPipe_[2] = {-1, -1};
+    QSocketNotifier* endedNotifier_ = nullptr; // a child of the run's context
     std::thread thread_;
     std::exception_ptr error_;
 };
