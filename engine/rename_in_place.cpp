@@ -201,10 +201,14 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
 
 // Without the flag and without hard links, the new name is first created empty and
 // exclusively: a taken name fails there, and the exclusive create asks the file system itself
-// where the kernel would trust its cache (FUSE keeps a stale alias of a name just moved away).
-// The rename then replaces only that placeholder, checked by device and inode just before.
-// Left: a file that another program moves over the placeholder between that check and the
-// rename, two calls apart, is replaced; meanwhile the placeholder shows as an empty file.
+// where the kernel would trust its cache. Measured on exFAT through FUSE: once a file has been
+// moved away from a name, a plain look-up of another letter case of that name still finds the
+// stale alias for a while, under an inode number of its own (FUSE numbers names, not files, so
+// device and inode cannot tell that alias from another file); the exclusive create asks the
+// file system, which answers truly. The rename then replaces only that placeholder, checked by
+// device and inode just before. Left: a file that another program moves over the placeholder
+// between that check and the rename, two calls apart, is replaced; meanwhile the placeholder
+// shows as an empty file under the new name.
 int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::string& to) {
     const int folder = descriptor_.Get();
     TIdentity own;
@@ -244,9 +248,12 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
 
 // A case-insensitive file system finds `to` as the file itself, so the rename is refused as
 // taken, or the kernel takes it as a rename onto itself and does nothing. Going through a name
-// of our own changes the letter case there; both moves are no-replace moves like any other, so
-// a name another program takes meanwhile is refused, never replaced. The passing name keeps
-// the old name, visible, should the file have to stay there.
+// of our own changes the letter case there. Both moves are no-replace moves of the folder's way
+// like any other, never a plain rename trusting the index: a name that the file system reports
+// taken is never overwritten, even where it cannot tell a stale alias of the file itself from
+// another file. The file is then brought back, and stays under the passing name (visible,
+// holding its old name, and reported) only when another program has taken the old name too or
+// the file system fails both moves. Left: the windows of the way used, twice.
 int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) {
     static std::uint32_t serial = 0;
     std::string passing;

@@ -13,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +170,56 @@ TEST_F(Exfat, FileStrandedUnderThePassingNameIsVisibleAndReported) {
     const std::map<std::string, std::string> expected = {
         {refusal.leftAs, TTestFolder::ContentFor("a.txt")}};
     EXPECT_EQ(Folder().Listing(), expected);
+}
+
+// A whole run against another program that keeps creating the new name of the file being
+// renamed, as fast as it can: whenever it wins, both files stay, each exactly once, and the
+// report lists ours with the name it is under.
+TEST_F(Exfat, RunAgainstAnotherProgramCreatingTheNewNames) {
+    const int files = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+    }
+    Folder().Create(names);
+    std::atomic<bool> done{false};
+    std::atomic<int> created{0};
+    std::thread other([&] {
+        while (!done.load()) {
+            const int at = FilesVisited.load() - 1;
+            if (at < 0) {
+                continue;
+            }
+            const std::string name = "f" + std::to_string(at) + ".TXT";
+            const TFileDescriptor file(
+                open(Folder().PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (file.Valid() && write(file.Get(), "other program", 13) == 13) {
+                ++created;
+            }
+        }
+    });
+    ChangeExtensionCase(Folder().Select(names), cdUpper);
+    done = true;
+    other.join();
+
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < files; ++i) {
+        expected["f" + std::to_string(i) + ".TXT"] = TTestFolder::ContentFor(names[i]);
+    }
+    for (const TRefusal& refusal : RunRefusals) {
+        SCOPED_TRACE(refusal.bareName);
+        EXPECT_EQ(refusal.reason, rfNameTaken);
+        const std::string ours = refusal.leftAs.empty() ? refusal.bareName : refusal.leftAs;
+        expected[ours] = TTestFolder::ContentFor(refusal.bareName);
+        expected[refusal.newName] = "other program";
+    }
+    const std::map<std::string, std::string> listing = Folder().Listing();
+    EXPECT_EQ(listing, expected);
+    // Every file the other program created is still there.
+    EXPECT_EQ(std::count_if(listing.begin(), listing.end(),
+                            [](const auto& entry) { return entry.second == "other program"; }),
+              created.load());
+    std::printf("the other program created %d of the new names first\n", created.load());
 }
 
 } // namespace
