@@ -1,10 +1,20 @@
 #include "main_window.h"
 
+#include "accessible_relations.h"
+#include "error_box.h"
 #include "font_substitutes.h"
+#include "wizard_flow.h"
+
+#include "engine/run_report.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), OpenDialog1(new TOpenDialog(this)) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), OpenDialog1(std::make_unique<TOpenDialog>(this)),
+      progress_(new TRunProgress(this)) {
     // The design names Windows faces; map them before any font of the design is resolved.
     InstallFontSubstitutes();
     setupUi(this);
@@ -14,4 +24,75 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), OpenDialog1(new TOpenDialog(t
     Label1->setText(QStringLiteral("Выберите файлы для переименования:"));
     Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
     Label4->setText(QStringLiteral("Что вы хотите сделать:"));
+
+    // What a screen reader says for each box, and which text on the page describes it. A
+    // label's buddy gives the relation; none of these labels has a mnemonic, so nothing else
+    // changes.
+    MaskEdit1->setAccessibleName(QStringLiteral("Новое имя файла без расширения"));
+    Label2->setBuddy(MaskEdit1);
+    Nacnum1->setAccessibleName(QStringLiteral("Начальный номер"));
+    SetLabelledBy(Nacnum1, Selfnum1);
+    Label5->setBuddy(Label6);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::StartRun(std::function<void()> run, std::function<void()> finish) {
+    if (worker_.Running())
+        return;
+    finish_ = std::move(finish);
+    // Until the run ends the window takes no clicks or keys: nothing may start a second run or
+    // change an option. It is not disabled, so a short run looks as if it had no thread at all.
+    QApplication::instance()->installEventFilter(this);
+    progress_->Start(SelectionCount);
+    worker_.Start(std::move(run), this, [this] { EndRun(); });
+}
+
+void TForm1::EndRun() {
+    progress_->Finish();
+    QApplication::instance()->removeEventFilter(this);
+    std::function<void()> finish = std::exchange(finish_, nullptr);
+    RunGuarded([&] {
+        worker_.Finish();
+        if (!closeAfterRun_)
+            finish();
+    });
+    emit RunEnded();
+    if (closeAfterRun_)
+        close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (worker_.Running()) {
+        // The run stops after the file being renamed; the window closes once it has.
+        StopRequested.store(true);
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        // The progress dialog is a window of its own and keeps its input.
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

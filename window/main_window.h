@@ -1,22 +1,41 @@
 // The main window: the four wizard pages and their controls as laid out in main_window.ui,
-// and the ten click handlers that the design binds. Form1 is the program's one window.
+// and the click handlers that the design binds. Form1 is the program's one window.
 #pragma once
 
 #include "open_dialog.h"
+#include "run_progress.h"
+#include "run_worker.h"
 #include "ui_main_window.h"
 
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The one non-widget component of the design; the flow reads the chosen files from it.
-    TOpenDialog* OpenDialog1;
+    std::unique_ptr<TOpenDialog> OpenDialog1;
+
+    // From the click that starts a run until its finish page (or its error box) is shown.
+    bool RunGoingOn() const { return worker_.Running(); }
+    // The progress of the run going on; its dialog comes after half a second.
+    TRunProgress& RunProgress() { return *progress_; }
+
+    // Runs `run` on the worker while the window stays alive and takes no input; then, back on
+    // this thread, `finish` (skipped when the run threw: the error box shows what).
+    void StartRun(std::function<void()> run, std::function<void()> finish);
+
+signals:
+    void RunEnded();
 
 public slots:
+    // The ten handlers of the design, and the eleventh below, live in wizard_flow.cpp.
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -27,6 +46,20 @@ public slots:
     void CheckBox1Click();
     void Selfnum1Click();
     void CheckBox2Click();
+    // The list of the files that the run did not rename, behind «Подробнее…».
+    void SpeedButton8Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void EndRun();
+
+    TRunWorker worker_;
+    TRunProgress* progress_;
+    std::function<void()> finish_;
+    bool closeAfterRun_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,15 +1,22 @@
 // The click handlers of Form1: which page is in view, what each button and toggle does and the
 // texts the flow puts on its labels. Every handler runs its body through RunGuarded, so that an
-// exception ends the handler, shows the error box and leaves the message loop running.
+// exception ends the handler, shows the error box and leaves the message loop running. A run
+// goes on the window's worker; the finish page follows once it has ended.
 #include "wizard_flow.h"
 
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/run_report.h"
 #include "error_box.h"
 #include "main_window.h"
+#include "refusal_texts.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <memory>
 
 std::int32_t SelectionCount = 0;
 TRenameMode RenameMode = rmNone;
@@ -47,6 +54,9 @@ TSelection ChosenFiles(const TOpenDialog& dialog) {
     return selection;
 }
 
+// How many refusals the box behind «Подробнее…» lists by name.
+constexpr std::size_t kListedRefusals = 20;
+
 } // namespace
 
 void ShowFinishPage(TForm1& form) {
@@ -56,6 +66,12 @@ void ShowFinishPage(TForm1& form) {
     form.Panel3->show();
     form.Label6->setText(QString::number(ProcessedTotal));
     form.Label3->setText(QStringLiteral("Завершено!"));
+    // Without a refusal the page is as designed; with one, it says so and leads to the list.
+    const bool refused = !RunRefusals.empty();
+    if (refused)
+        form.Label7->setText(RefusedLine(RunRefusals.size(), FilesVisited.load()));
+    form.Label7->setVisible(refused);
+    form.SpeedButton8->setVisible(refused);
 }
 
 void TForm1::SpeedButton1Click() {
@@ -81,11 +97,19 @@ void TForm1::SpeedButton2Click() {
         const std::string bytes = QFile::encodeName(text).toStdString();
         if (RenameMode == rmChangeName) {
             NumberingOptions.StartNumberText = Nacnum1->text().toStdString();
-            RenameNumbered(ChosenFiles(*OpenDialog1), bytes, NumberingOptions);
-            ShowFinishPage(*this);
+            // The run works on its own copy of the options and hands it back when it has
+            // ended; a start number that does not convert leaves them as they were.
+            auto options = std::make_shared<TNumberingOptions>(NumberingOptions);
+            StartRun([selection = ChosenFiles(*OpenDialog1), bytes,
+                      options] { RenameNumbered(selection, bytes, *options); },
+                     [this, options] {
+                         NumberingOptions = *options;
+                         ShowFinishPage(*this);
+                     });
         } else if (RenameMode == rmChangeExtension) {
-            ReplaceExtensions(ChosenFiles(*OpenDialog1), bytes);
-            ShowFinishPage(*this);
+            StartRun([selection = ChosenFiles(*OpenDialog1),
+                      bytes] { ReplaceExtensions(selection, bytes); },
+                     [this] { ShowFinishPage(*this); });
         }
     });
 }
@@ -98,6 +122,7 @@ void TForm1::SpeedButton3Click() {
 void TForm1::SpeedButton4Click() {
     RunGuarded([this] {
         RenameMode = rmChangeName;
+        MaskEdit1->setAccessibleName(QStringLiteral("Новое имя файла без расширения"));
         Panel4->hide();
         Panel2->show();
         CheckBox1->show();
@@ -109,6 +134,7 @@ void TForm1::SpeedButton4Click() {
 void TForm1::SpeedButton5Click() {
     RunGuarded([this] {
         RenameMode = rmChangeExtension;
+        MaskEdit1->setAccessibleName(QStringLiteral("Новое расширение файла"));
         Panel4->hide();
         Panel2->show();
         Label2->setText(QStringLiteral("Новое расширение файла:"));
@@ -117,15 +143,17 @@ void TForm1::SpeedButton5Click() {
 
 void TForm1::SpeedButton6Click() {
     RunGuarded([this] {
-        ChangeExtensionCase(ChosenFiles(*OpenDialog1), cdUpper);
-        ShowFinishPage(*this);
+        StartRun(
+            [selection = ChosenFiles(*OpenDialog1)] { ChangeExtensionCase(selection, cdUpper); },
+            [this] { ShowFinishPage(*this); });
     });
 }
 
 void TForm1::SpeedButton7Click() {
     RunGuarded([this] {
-        ChangeExtensionCase(ChosenFiles(*OpenDialog1), cdLower);
-        ShowFinishPage(*this);
+        StartRun(
+            [selection = ChosenFiles(*OpenDialog1)] { ChangeExtensionCase(selection, cdLower); },
+            [this] { ShowFinishPage(*this); });
     });
 }
 
@@ -149,4 +177,16 @@ void TForm1::Selfnum1Click() {
 
 void TForm1::CheckBox2Click() {
     RunGuarded([] { CountClick(FromZeroClicks, NumberingOptions.FromZero); });
+}
+
+void TForm1::SpeedButton8Click() {
+    RunGuarded([this] {
+        // No parent, as the error box: application-modal, none of the window's style sheets.
+        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                        Label7->text() + QStringLiteral(":\n\n") +
+                            RefusalListText(RunRefusals, kListedRefusals),
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("RefusalList"));
+        box.exec();
+    });
 }

@@ -25,5 +25,6 @@ extern std::int32_t StartNumberClicks;
 // The values as the program starts with them; tests begin each case from here.
 void ResetWizardValues();
 
-// The last step of every run: the finish page with "Завершено!" and the running total.
+// The last step of every run, once it has ended: the finish page with "Завершено!" and the
+// running total, and, when the run refused files, how many and the way to their list.
 void ShowFinishPage(TForm1& form);

@@ -4,6 +4,8 @@
 #include "main_window.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -55,7 +58,7 @@ QRect TextArea(const QWidget* widget) {
     return widget->contentsRect();
 }
 
-const QStringList kDesignTexts = {"текст1", "текст2", "Label3", "Label4", "Label6"};
+const QStringList kDesignTexts = {"текст1", "текст2", "Label3", "Label4", "Label6", "Label7"};
 
 } // namespace
 
@@ -136,6 +139,8 @@ private slots:
         QTest::newRow("SpeedButton3") << "QPushButton" << "Panel3" << QRect(112, 120, 81, 22) << "Выход" << 13 << true << true << no;
         QTest::newRow("Label5") << "QLabel" << "Panel3" << QRect(16, 64, 161, 16) << "Всего переименовано:" << 13 << false << true << no;
         QTest::newRow("Label6") << "QLabel" << "Panel3" << QRect(176, 64, 89, 16) << "Label6" << 13 << true << true << no;
+        QTest::newRow("Label7") << "QLabel" << "Panel3" << QRect(2, 88, 297, 16) << "Label7" << 13 << false << false << no;
+        QTest::newRow("SpeedButton8") << "QPushButton" << "Panel3" << QRect(200, 120, 89, 22) << "Подробнее…" << 11 << false << false << no;
         QTest::newRow("Label4") << "QLabel" << "Panel4" << QRect(2, 32, 297, 25) << "Что вы хотите сделать:" << 13 << true << true << no;
         QTest::newRow("SpeedButton4") << "QPushButton" << "Panel4" << QRect(16, 64, 281, 22) << "Изменить имя файла" << 13 << true << true << no;
         QTest::newRow("SpeedButton5") << "QPushButton" << "Panel4" << QRect(16, 96, 281, 22) << "Изменить расширение файла" << 13 << true << true << no;
@@ -242,6 +247,8 @@ private slots:
         QTest::newRow("Label5") << "Label5" << "Всего переименовано:";
         QTest::newRow("Label6 total") << "Label6" << "2147483647";
         QTest::newRow("SpeedButton3") << "SpeedButton3" << "Выход";
+        QTest::newRow("Label7 refusals") << "Label7" << "Не переименованы: 2147483647 из 2147483647";
+        QTest::newRow("SpeedButton8") << "SpeedButton8" << "Подробнее…";
         QTest::newRow("Label4") << "Label4" << "Что вы хотите сделать:";
         QTest::newRow("SpeedButton4") << "SpeedButton4" << "Изменить имя файла";
         QTest::newRow("SpeedButton5") << "SpeedButton5" << "Изменить расширение файла";
@@ -294,6 +301,106 @@ private slots:
         QCOMPARE(total.pixelColor(corner), QColor(255, 251, 240));
         QCOMPARE(caption.pixelColor(0, caption.height() - 1),
                  form_->Panel3->palette().color(QPalette::Window));
+    }
+
+    // The total keeps the dark text of its cream box under a dark palette, where the page's
+    // own text turns light.
+    void totalReadableUnderDarkPalette() {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        form_ = std::make_unique<TForm1>();
+        form_->Label6->setText("2147483647");
+        ShowPage(form_->Panel3);
+        const QImage total = form_->Label6->grab().toImage();
+        QApplication::setPalette(QPalette());
+
+        const QColor cream(255, 251, 240);
+        int inked = 0;
+        for (int y = 0; y < total.height(); ++y)
+            for (int x = 0; x < total.width(); ++x) {
+                const QColor pixel = total.pixelColor(x, y);
+                if (pixel == cream)
+                    continue;
+                ++inked;
+                // Anti-aliased edges lie between the ink and the cream, never lighter.
+                QVERIFY2(pixel.lightness() <= cream.lightness(), qPrintable(pixel.name()));
+            }
+        QVERIFY(inked > 50);
+        int darkest = 255;
+        for (int y = 0; y < total.height(); ++y)
+            for (int x = 0; x < total.width(); ++x)
+                darkest = std::min(darkest, total.pixelColor(x, y).lightness());
+        QCOMPARE(darkest, 0);
+    }
+
+    // What a screen reader finds: the boxes' names and the labels that describe them.
+    void accessibleNamesAndLabels_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("MaskEdit1") << "MaskEdit1"
+                                   << "Новое имя файла без расширения"
+                                   << "Label2";
+        QTest::newRow("Nacnum1") << "Nacnum1"
+                                 << "Начальный номер"
+                                 << "Selfnum1";
+        QTest::newRow("Label6") << "Label6"
+                                << "Label6"
+                                << "Label5";
+    }
+
+    void accessibleNamesAndLabels() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        ShowPage(form_->Panel2);
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Control(control));
+        QAccessibleInterface* describing = QAccessible::queryAccessibleInterface(Control(label));
+        QVERIFY(box && describing);
+        QCOMPARE(box->text(QAccessible::Name), name);
+
+        const auto labels = box->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0].first->object(), Control(label));
+        QCOMPARE(labels[0].second, QAccessible::Relation(QAccessible::Label));
+        QVERIFY(box->relations(QAccessible::Controlled).isEmpty());
+        if (qobject_cast<QLabel*>(Control(label))) {
+            // A label tells whom it labels, too.
+            const auto labelled = describing->relations(QAccessible::Labelled);
+            QCOMPARE(labelled.size(), 1);
+            QCOMPARE(labelled[0].first->object(), Control(control));
+        }
+    }
+
+    // The start number box still reads and edits as a text box for a screen reader.
+    void startNumberBoxIsEditableText() {
+        form_->Nacnum1->show();
+        ShowPage(form_->Panel2);
+        form_->Nacnum1->setText("12");
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form_->Nacnum1);
+        QCOMPARE(box->role(), QAccessible::EditableText);
+        QVERIFY(box->state().editable && box->state().focusable);
+        QCOMPARE(box->text(QAccessible::Value), "12");
+        QAccessibleTextInterface* text = box->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 2);
+        QCOMPARE(text->text(0, 2), "12");
+        box->editableTextInterface()->insertText(2, "3");
+        QCOMPARE(form_->Nacnum1->text(), "123");
+        text->setSelection(0, 1, 3);
+        QCOMPARE(form_->Nacnum1->selectedText(), "23");
+        QCOMPARE(text->selectionCount(), 1);
+    }
+
+    // The relations change nothing that shows: the captions keep their text and no box takes a
+    // shortcut.
+    void labelsKeepTheirLook() {
+        QCOMPARE(form_->Label2->buddy(), form_->MaskEdit1);
+        QCOMPARE(form_->Label5->buddy(), form_->Label6);
+        QCOMPARE(form_->Label2->text(), QStringLiteral("Новое имя файла без расширения:"));
+        QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
     }
 
     void editBoxesHaveNoLengthLimit_data() {
@@ -377,6 +484,7 @@ private slots:
             {"SpeedButton5", "SpeedButton5Click()"}, {"SpeedButton6", "SpeedButton6Click()"},
             {"SpeedButton7", "SpeedButton7Click()"}, {"CheckBox1", "CheckBox1Click()"},
             {"Selfnum1", "Selfnum1Click()"},         {"CheckBox2", "CheckBox2Click()"},
+            {"SpeedButton8", "SpeedButton8Click()"},
         };
         for (const auto& [control, handler] : bindings) {
             QObject* sender = Control(control);

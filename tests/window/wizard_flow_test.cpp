@@ -3,22 +3,33 @@
 // temporary folder, the error box of a bad start number, and the end of the program.
 #include "app_main.h"
 #include "engine/rename_batch.h"
+#include "engine/run_report.h"
+#include "engine/system_calls.h"
 #include "main_window.h"
+#include "refusal_texts.h"
 #include "wizard_flow.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -31,6 +42,27 @@ const QString kExtensionPrompt = QStringLiteral("Новое расширение
 const QString kEnterData = QStringLiteral("Введите данные!");
 const QString kSetStart = QStringLiteral("Задать начальный номер");
 const QString kUnsetStart = QStringLiteral("Не задавать нач.номер");
+
+// One road of the state table: the user's steps from the start and what holds afterwards.
+struct TRoad {
+    const char* name = "";
+    QStringList steps;
+    bool ends = false;  // the program has ended
+    QString page;       // the page in view, unless it ended
+    QStringList labels; // Label1, Label2
+    TRenameMode mode = rmNone;
+    struct {
+        bool twoDigit = false;
+        bool fromZero = false;
+        bool useStartNumber = false;
+    } flags;
+    struct {
+        bool checkBox1 = false;
+        bool nacnum1 = false;
+    } shown;             // in view on Panel2
+    QString box;         // the error box's text, if one came
+    QStringList renamed; // the chosen files' names afterwards; empty: nothing renamed
+};
 
 // Exit codes of the message loop that tell how a road ended.
 constexpr int kStillRunning = 77;
@@ -73,6 +105,37 @@ void TypeText(QWidget* widget, const QString& text) {
     }
 }
 
+// A folder on which every rename takes a while, as on a slow file system.
+int SlowRenameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                  unsigned int flags) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The page as the user sees it, in a format that compares pixel by pixel.
+QImage Grab(QWidget* page) {
+    return page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::string> NumberedNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(QString("f%1.txt").arg(i, 5, 10, QChar('0')).toStdString());
+    return names;
+}
+
 // Closes every message box that comes up, as the user would with its OK button, and keeps
 // what it said.
 class TBoxCatcher : public QObject {
@@ -99,6 +162,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(TRoad)
 
 class WizardFlowTest : public QObject {
     Q_OBJECT
@@ -156,7 +221,9 @@ private:
     // One user action. "browse" confirms the dialog with the chosen files, "cancel" cancels it;
     // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1; "space:C" and "double:C" press
     // the space bar on C or double-click it; "close" closes the window; any other step is a
-    // mouse click on the control of that name.
+    // mouse click on the control of that name, which waits for a run it starts to end, unless
+    // written "nowait:C". "wait:MS" lets the loop run that long; "remove:NAME" deletes a chosen
+    // file behind the program's back.
     bool Step(const QString& step) {
         const QString kind = step.section(':', 0, 0);
         const QString argument = step.section(':', 1);
@@ -166,6 +233,13 @@ private:
         }
         if (kind == "close")
             return form_->close();
+        if (kind == "wait") {
+            QTest::qWait(argument.toInt());
+            return true;
+        }
+        if (kind == "remove")
+            return QFile::remove(QDir(folder_->path()).filePath(argument)) ||
+                   Fail(step, "no such file");
         if (kind == "type" || kind == "start") {
             QLineEdit* edit = kind == "type" ? form_->MaskEdit1 : form_->Nacnum1;
             if (!edit->isVisible())
@@ -190,7 +264,18 @@ private:
         } else {
             QTest::mouseClick(control, Qt::LeftButton);
         }
-        return true;
+        return kind == "nowait" || WaitForRun(step);
+    }
+
+    // A click that starts a run returns at once; the road goes on once the run has ended.
+    bool WaitForRun(const QString& step) {
+        if (!form_->RunGoingOn())
+            return true;
+        QEventLoop loop;
+        connect(form_.get(), &TForm1::RunEnded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !form_->RunGoingOn() || Fail(step, "the run did not end");
     }
 
     // Runs the steps one after another inside the program's message loop and tells whether the
@@ -246,6 +331,7 @@ private slots:
     }
 
     void cleanup() {
+        SystemCalls = TSystemCalls();
         boxes_.reset();
         const QString current = QDir::currentPath();
         QDir::setCurrent(startDir_);
@@ -259,156 +345,226 @@ private slots:
     // Every transition from the program's start, one road per row. The dialog returns b.JPG, c,
     // a.txt in this order; "renamed" gives their names afterwards in that order.
     void stateTable_data() {
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<bool>("ends");
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QStringList>("labels"); // Label1, Label2
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("flags"); // TwoDigit, FromZero, UseStartNumber
-        QTest::addColumn<QString>("shown"); // CheckBox1, Nacnum1
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<QStringList>("renamed"); // empty: nothing renamed
-
+        QTest::addColumn<TRoad>("road");
         const QStringList start = {kChoosePrompt, kNamePrompt};
         const QStringList cancelled = {kNothingChosen, kNamePrompt};
         const QStringList extension = {kChoosePrompt, kExtensionPrompt};
         const QStringList enterData = {kChoosePrompt, kEnterData};
-        const QStringList none;
-        // clang-format off
-        QTest::newRow("1 start") << QStringList{}
-            << false << "Panel1" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("2 browse confirmed") << QStringList{"browse"}
-            << false << "Panel4" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("3 browse cancelled") << QStringList{"cancel"}
-            << false << "Panel1" << cancelled << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("3 cancelled twice") << QStringList{"cancel", "cancel"}
-            << false << "Panel1" << cancelled << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("4 change name") << QStringList{"browse", "SpeedButton4"}
-            << false << "Panel2" << start << int(rmChangeName) << "000" << "10" << "" << none;
-        QTest::newRow("5 change extension") << QStringList{"browse", "SpeedButton5"}
-            << false << "Panel2" << extension << int(rmChangeExtension) << "000" << "00" << ""
-            << none;
-        QTest::newRow("6 upper case, MaskEdit1 empty") << QStringList{"browse", "SpeedButton6"}
-            << false << "Panel3" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.JPG", "c", "a.TXT"};
-        QTest::newRow("7 lower case, MaskEdit1 empty") << QStringList{"browse", "SpeedButton7"}
-            << false << "Panel3" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.jpg", "c", "a.txt"};
-        QTest::newRow("8 toggles, change name")
-            << QStringList{"browse", "SpeedButton4", "CheckBox1", "CheckBox2", "Selfnum1"}
-            << false << "Panel2" << start << int(rmChangeName) << "111" << "11" << "" << none;
-        QTest::newRow("8 toggles, change extension")
-            << QStringList{"browse", "SpeedButton5", "CheckBox2", "Selfnum1"}
-            << false << "Panel2" << extension << int(rmChangeExtension) << "011" << "01" << ""
-            << none;
-        QTest::newRow("9 empty text, change name") << QStringList{"browse", "SpeedButton4", "SpeedButton2"}
-            << false << "Panel2" << enterData << int(rmChangeName) << "000" << "10" << "" << none;
-        QTest::newRow("9 empty text, change extension")
-            << QStringList{"browse", "SpeedButton5", "SpeedButton2"}
-            << false << "Panel2" << enterData << int(rmChangeExtension) << "000" << "00" << ""
-            << none;
-        QTest::newRow("9 empty text is refused before the start number is read")
-            << QStringList{"browse", "SpeedButton4", "Selfnum1", "start:12a", "SpeedButton2"}
-            << false << "Panel2" << enterData << int(rmChangeName) << "001" << "11" << "" << none;
-        QTest::newRow("10 start number does not convert")
-            << QStringList{"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "SpeedButton2"}
-            << false << "Panel2" << start << int(rmChangeName) << "001" << "11"
-            << "'12a' is not a valid integer value." << none;
-        QTest::newRow("11 change name")
-            << QStringList{"browse", "SpeedButton4", "type:X", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{"X1.JPG", "X2", "X3.txt"};
-        QTest::newRow("11 Cyrillic base name")
-            << QStringList{"browse", "SpeedButton4", "type:Фото", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{"Фото1.JPG", "Фото2", "Фото3.txt"};
-        QTest::newRow("11 from zero")
-            << QStringList{"browse", "SpeedButton4", "type:X", "CheckBox2", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "010" << "10" << ""
-            << QStringList{"X0.JPG", "X1", "X2.txt"};
-        QTest::newRow("11 two digits and start number 9, which turns FromZero on")
-            << QStringList{"browse", "SpeedButton4", "type:X", "CheckBox1", "Selfnum1", "start:9",
-                           "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "111" << "11" << ""
-            << QStringList{"X09.JPG", "X10", "X11.txt"};
-        QTest::newRow("11 start number switched off again is not read")
-            << QStringList{"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "Selfnum1",
-                           "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{"X1.JPG", "X2", "X3.txt"};
-        QTest::newRow("11 a single blank starts the run")
-            << QStringList{"browse", "SpeedButton4", "type: ", "SpeedButton2"}
-            << false << "Panel3" << start << int(rmChangeName) << "000" << "10" << ""
-            << QStringList{" 1.JPG", " 2", " 3.txt"};
-        QTest::newRow("12 change extension")
-            << QStringList{"browse", "SpeedButton5", "type:md", "SpeedButton2"}
-            << false << "Panel3" << extension << int(rmChangeExtension) << "000" << "00" << ""
-            << QStringList{"b.md", "c", "a.md"};
-        QTest::newRow("12 the numbering options change nothing")
-            << QStringList{"browse", "SpeedButton5", "type:md", "CheckBox2", "Selfnum1",
-                           "start:12a", "SpeedButton2"}
-            << false << "Panel3" << extension << int(rmChangeExtension) << "011" << "01" << ""
-            << QStringList{"b.md", "c", "a.md"};
-        // The new names end with a dot and a blank, which are not kept.
-        QTest::newRow("12 a single blank starts the run")
-            << QStringList{"browse", "SpeedButton5", "type: ", "SpeedButton2"}
-            << false << "Panel3" << extension << int(rmChangeExtension) << "000" << "00" << ""
-            << QStringList{"b", "c", "a"};
-        QTest::newRow("13 exit") << QStringList{"browse", "SpeedButton7", "SpeedButton3"}
-            << true << "" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.jpg", "c", "a.txt"};
-        QTest::newRow("14 closed on Panel1") << QStringList{"close"}
-            << true << "" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("14 closed on Panel4") << QStringList{"browse", "close"}
-            << true << "" << start << int(rmNone) << "000" << "00" << "" << none;
-        QTest::newRow("14 closed on Panel2")
-            << QStringList{"browse", "SpeedButton4", "type:X", "close"}
-            << true << "" << start << int(rmChangeName) << "000" << "10" << "" << none;
-        QTest::newRow("14 closed on Panel3") << QStringList{"browse", "SpeedButton6", "close"}
-            << true << "" << start << int(rmNone) << "000" << "00" << ""
-            << QStringList{"b.JPG", "c", "a.TXT"};
-        // clang-format on
+// Each row names only the fields that differ from the defaults; GCC 12 warns about the
+// others even in designated initializers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+        const TRoad roads[] = {
+            {.name = "1 start", .steps = {}, .page = "Panel1", .labels = start, .mode = rmNone},
+            {.name = "2 browse confirmed",
+             .steps = {"browse"},
+             .page = "Panel4",
+             .labels = start,
+             .mode = rmNone},
+            {.name = "3 browse cancelled",
+             .steps = {"cancel"},
+             .page = "Panel1",
+             .labels = cancelled,
+             .mode = rmNone},
+            {.name = "3 cancelled twice",
+             .steps = {"cancel", "cancel"},
+             .page = "Panel1",
+             .labels = cancelled,
+             .mode = rmNone},
+            {.name = "4 change name",
+             .steps = {"browse", "SpeedButton4"},
+             .page = "Panel2",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true}},
+            {.name = "5 change extension",
+             .steps = {"browse", "SpeedButton5"},
+             .page = "Panel2",
+             .labels = extension,
+             .mode = rmChangeExtension},
+            {.name = "6 upper case, MaskEdit1 empty",
+             .steps = {"browse", "SpeedButton6"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.JPG", "c", "a.TXT"}},
+            {.name = "7 lower case, MaskEdit1 empty",
+             .steps = {"browse", "SpeedButton7"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.jpg", "c", "a.txt"}},
+            {.name = "8 toggles, change name",
+             .steps = {"browse", "SpeedButton4", "CheckBox1", "CheckBox2", "Selfnum1"},
+             .page = "Panel2",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.twoDigit = true, .fromZero = true, .useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true}},
+            {.name = "8 toggles, change extension",
+             .steps = {"browse", "SpeedButton5", "CheckBox2", "Selfnum1"},
+             .page = "Panel2",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .flags = {.fromZero = true, .useStartNumber = true},
+             .shown = {.nacnum1 = true}},
+            {.name = "9 empty text, change name",
+             .steps = {"browse", "SpeedButton4", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = enterData,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true}},
+            {.name = "9 empty text, change extension",
+             .steps = {"browse", "SpeedButton5", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = enterData,
+             .mode = rmChangeExtension},
+            {.name = "9 empty text is refused before the start number is read",
+             .steps = {"browse", "SpeedButton4", "Selfnum1", "start:12a", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = enterData,
+             .mode = rmChangeName,
+             .flags = {.useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true}},
+            {.name = "10 start number does not convert",
+             .steps = {"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "SpeedButton2"},
+             .page = "Panel2",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true},
+             .box = "'12a' is not a valid integer value."},
+            {.name = "11 change name",
+             .steps = {"browse", "SpeedButton4", "type:X", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {"X1.JPG", "X2", "X3.txt"}},
+            {.name = "11 Cyrillic base name",
+             .steps = {"browse", "SpeedButton4", "type:Фото", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {"Фото1.JPG", "Фото2", "Фото3.txt"}},
+            {.name = "11 from zero",
+             .steps = {"browse", "SpeedButton4", "type:X", "CheckBox2", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.fromZero = true},
+             .shown = {.checkBox1 = true},
+             .renamed = {"X0.JPG", "X1", "X2.txt"}},
+            {.name = "11 two digits and start number 9, which turns FromZero on",
+             .steps = {"browse", "SpeedButton4", "type:X", "CheckBox1", "Selfnum1", "start:9",
+                       "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .flags = {.twoDigit = true, .fromZero = true, .useStartNumber = true},
+             .shown = {.checkBox1 = true, .nacnum1 = true},
+             .renamed = {"X09.JPG", "X10", "X11.txt"}},
+            {.name = "11 start number switched off again is not read",
+             .steps = {"browse", "SpeedButton4", "type:X", "Selfnum1", "start:12a", "Selfnum1",
+                       "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {"X1.JPG", "X2", "X3.txt"}},
+            {.name = "11 a single blank starts the run",
+             .steps = {"browse", "SpeedButton4", "type: ", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true},
+             .renamed = {" 1.JPG", " 2", " 3.txt"}},
+            {.name = "12 change extension",
+             .steps = {"browse", "SpeedButton5", "type:md", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .renamed = {"b.md", "c", "a.md"}},
+            {.name = "12 the numbering options change nothing",
+             .steps = {"browse", "SpeedButton5", "type:md", "CheckBox2", "Selfnum1", "start:12a",
+                       "SpeedButton2"},
+             .page = "Panel3",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .flags = {.fromZero = true, .useStartNumber = true},
+             .shown = {.nacnum1 = true},
+             .renamed = {"b.md", "c", "a.md"}},
+            // The new names end with a dot and a blank, which are not kept.
+            {.name = "12 a single blank starts the run",
+             .steps = {"browse", "SpeedButton5", "type: ", "SpeedButton2"},
+             .page = "Panel3",
+             .labels = extension,
+             .mode = rmChangeExtension,
+             .renamed = {"b", "c", "a"}},
+            {.name = "13 exit",
+             .steps = {"browse", "SpeedButton7", "SpeedButton3"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.jpg", "c", "a.txt"}},
+            {.name = "14 closed on Panel1",
+             .steps = {"close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone},
+            {.name = "14 closed on Panel4",
+             .steps = {"browse", "close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone},
+            {.name = "14 closed on Panel2",
+             .steps = {"browse", "SpeedButton4", "type:X", "close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmChangeName,
+             .shown = {.checkBox1 = true}},
+            {.name = "14 closed on Panel3",
+             .steps = {"browse", "SpeedButton6", "close"},
+             .ends = true,
+             .labels = start,
+             .mode = rmNone,
+             .renamed = {"b.JPG", "c", "a.TXT"}},
+        };
+#pragma GCC diagnostic pop
+        for (const TRoad& road : roads)
+            QTest::newRow(road.name) << road;
     }
 
     void stateTable() {
-        QFETCH(QStringList, steps);
-        QFETCH(bool, ends);
-        QFETCH(QString, page);
-        QFETCH(QStringList, labels);
-        QFETCH(int, mode);
-        QFETCH(QString, flags);
-        QFETCH(QString, shown);
-        QFETCH(QString, box);
-        QFETCH(QStringList, renamed);
+        QFETCH(TRoad, road);
 
-        QCOMPARE(RunRoad(steps), ends ? 0 : kStillRunning);
+        QCOMPARE(RunRoad(road.steps), road.ends ? 0 : kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
 
-        const bool ran = !renamed.isEmpty();
-        const TListing expected = ran ? Renamed(renamed) : Unchanged();
+        const bool ran = !road.renamed.isEmpty();
+        const TListing expected = ran ? Renamed(road.renamed) : Unchanged();
         const TListing actual = Listing(folder_->path());
         QCOMPARE(Show(actual), Show(expected));
         QCOMPARE(actual, expected);
         QCOMPARE(ProcessedTotal, ran ? 3 : 0);
-        QCOMPARE(boxes_->texts, box.isEmpty() ? QStringList{} : QStringList{box});
+        QCOMPARE(boxes_->texts, road.box.isEmpty() ? QStringList{} : QStringList{road.box});
 
-        QCOMPARE(SelectionCount, steps.contains("browse") ? 3 : 0);
-        QCOMPARE(int(RenameMode), mode);
-        const QString flagsNow = QString("%1%2%3")
-                                     .arg(NumberingOptions.TwoDigit)
-                                     .arg(NumberingOptions.FromZero)
-                                     .arg(NumberingOptions.UseStartNumber);
-        QCOMPARE(flagsNow, flags);
-        if (ends)
+        QCOMPARE(SelectionCount, road.steps.contains("browse") ? 3 : 0);
+        QCOMPARE(RenameMode, road.mode);
+        QCOMPARE(NumberingOptions.TwoDigit, road.flags.twoDigit);
+        QCOMPARE(NumberingOptions.FromZero, road.flags.fromZero);
+        QCOMPARE(NumberingOptions.UseStartNumber, road.flags.useStartNumber);
+        if (road.ends)
             return;
-        QCOMPARE(PageInView(), page);
-        QCOMPARE(form_->Label1->text(), labels[0]);
-        QCOMPARE(form_->Label2->text(), labels[1]);
+        QCOMPARE(PageInView(), road.page);
+        QCOMPARE(form_->Label1->text(), road.labels[0]);
+        QCOMPARE(form_->Label2->text(), road.labels[1]);
         QCOMPARE(form_->Label4->text(), QStringLiteral("Что вы хотите сделать:"));
-        if (page == "Panel2") {
-            QCOMPARE(form_->CheckBox1->isVisible(), shown[0] == '1');
-            QCOMPARE(form_->Nacnum1->isVisible(), shown[1] == '1');
-            QCOMPARE(form_->Selfnum1->text(), shown[1] == '1' ? kUnsetStart : kSetStart);
+        if (road.page == "Panel2") {
+            QCOMPARE(form_->CheckBox1->isVisible(), road.shown.checkBox1);
+            QCOMPARE(form_->Nacnum1->isVisible(), road.shown.nacnum1);
+            QCOMPARE(form_->Selfnum1->text(), road.shown.nacnum1 ? kUnsetStart : kSetStart);
             QVERIFY(form_->CheckBox2->isVisible());
             QVERIFY(form_->Selfnum1->isVisible());
         }
@@ -575,6 +731,226 @@ private slots:
         QCOMPARE(Listing(folder_->path()), Renamed({"Фото12.JPG", "Фото13", "Фото14.txt"}));
         QCOMPARE(PageInView(), "Panel3");
         QCOMPARE(form_->Label6->text(), "3");
+    }
+
+    // Files the run could not rename: the finish page says how many, and «Подробнее…» lists
+    // each with its reason.
+    void refusalsAreTold_data() {
+        QTest::addColumn<QStringList>("blockers"); // files not chosen
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("list");
+        const QStringList changeName = {"browse", "SpeedButton4", "type:Foto", "SpeedButton2",
+                                        "SpeedButton8"};
+        QTest::newRow("a taken name")
+            << QStringList{"Foto1.JPG"} << changeName << QStringList{"b.JPG", "Foto2", "Foto3.txt"}
+            << "Не переименованы: 1 из 3" << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято"};
+        QTest::newRow("taken in another letter case")
+            << QStringList{"foto1.jpg", "FOTO3.TXT"} << changeName
+            << QStringList{"b.JPG", "Foto2", "a.txt"} << "Не переименованы: 2 из 3"
+            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято",
+                           "«a.txt»: имя «Foto3.txt» уже занято"};
+        QTest::newRow("a file gone before the run")
+            << QStringList{}
+            << QStringList{"browse",       "SpeedButton5", "type:md",     "remove:c",
+                           "remove:a.txt", "SpeedButton2", "SpeedButton8"}
+            << QStringList{"b.md", "", ""} << "Не переименованы: 1 из 3"
+            << QStringList{"«a.txt»: файл не найден"};
+    }
+
+    void refusalsAreTold() {
+        QFETCH(QStringList, blockers);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, renamed);
+        QFETCH(QString, line);
+        QFETCH(QStringList, list);
+        for (const QString& blocker : blockers)
+            WriteFile(QFile::encodeName(folder_->path()).toStdString(), blocker.toStdString(),
+                      "in the way");
+
+        QCOMPARE(RunRoad(steps), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+
+        TListing expected;
+        for (qsizetype i = 0; i < renamed.size(); ++i)
+            if (!renamed[i].isEmpty())
+                expected[renamed[i].toStdString()] = ContentOf(names_[std::size_t(i)]);
+        for (const QString& blocker : blockers)
+            expected[blocker.toStdString()] = "in the way";
+        QCOMPARE(Show(Listing(folder_->path())), Show(expected));
+
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label3->text(), QStringLiteral("Завершено!"));
+        QCOMPARE(form_->Label6->text(), "3");
+        QVERIFY(form_->Label7->isVisible());
+        QCOMPARE(form_->Label7->text(), line);
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(form_->Label7);
+        QCOMPARE(told->text(QAccessible::Name), line);
+        QVERIFY(!told->state().invisible);
+        QVERIFY(form_->SpeedButton8->isVisible());
+        QCOMPARE(form_->SpeedButton8->text(), QStringLiteral("Подробнее…"));
+        QCOMPARE(boxes_->texts, QStringList{line + ":\n\n" + list.join('\n')});
+        QCOMPARE(boxes_->titles, QStringList{"Зелумбар"});
+        QCOMPARE(boxes_->icons, QList{QMessageBox::Warning});
+    }
+
+    // Without a refusal the finish page is the design's, pixel for pixel (the picture was taken
+    // of the page as it was before refusals were told), and a short run shows no progress.
+    void finishPageAsDesignedWithoutRefusals() {
+        QCOMPARE(RunRoad({"browse", "SpeedButton7"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(form_->Label6->text(), "3");
+        QVERIFY(form_->findChildren<QProgressDialog*>().isEmpty());
+
+        const QImage designed = QImage(QFINDTESTDATA("data/finish_page_as_designed.png"))
+                                    .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!designed.isNull());
+        QCOMPARE(Grab(form_->Panel3), designed);
+    }
+
+    // With refusals only the new line and its button are added; the rest stays as designed.
+    void refusalsAddOnlyTheirLine() {
+        WriteFile(QFile::encodeName(folder_->path()).toStdString(), "B.JPG", "in the way");
+        QCOMPARE(RunRoad({"browse", "SpeedButton7"}), kStillRunning);
+        QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 1 из 3"));
+
+        const QImage designed = QImage(QFINDTESTDATA("data/finish_page_as_designed.png"))
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = Grab(form_->Panel3);
+        QCOMPARE(shown.size(), designed.size());
+        const QRect line = form_->Label7->geometry();
+        const QRect button = form_->SpeedButton8->geometry();
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (!line.contains(x, y) && !button.contains(x, y) &&
+                    shown.pixel(x, y) != designed.pixel(x, y))
+                    ++differing;
+        QCOMPARE(differing, 0);
+        QVERIFY(line.bottom() < form_->SpeedButton3->geometry().top());
+        QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
+    }
+
+    // Each reason in Russian, as the list words it.
+    void refusalWording_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("leftAs");
+        QTest::addColumn<QString>("text");
+        const QString other = "ошибка: " + QString::fromLocal8Bit(std::strerror(EIO));
+        // clang-format off
+        QTest::newRow("taken") << int(rfNameTaken) << 0 << "" << "«a.txt»: имя «Фото1.txt» уже занято";
+        QTest::newRow("not allowed") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
+        QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "«a.txt»: файл не найден";
+        QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "«a.txt»: нет прав на переименование";
+        QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "«a.txt»: файловая система доступна только для чтения";
+        QTest::newRow("busy") << int(rfNotPermitted) << EBUSY << "" << "«a.txt»: файл занят";
+        QTest::newRow("other") << int(rfOtherError) << EIO << "" << "«a.txt»: " + other;
+        QTest::newRow("left under the passing name") << int(rfOtherError) << EIO << "a.txt~1"
+            << "«a.txt»: " + other + "; файл оставлен под именем «a.txt~1»";
+        // clang-format on
+    }
+
+    void refusalWording() {
+        QFETCH(int, reason);
+        QFETCH(int, error);
+        QFETCH(QString, leftAs);
+        QFETCH(QString, text);
+        const TRefusal refusal{"a.txt", "Фото1.txt", TRefusalReason(reason), error,
+                               leftAs.toStdString()};
+        QCOMPARE(RefusalListLine(refusal), text);
+    }
+
+    // 100 000 refusals: the box lists the first ones and says how many more there are.
+    void longRefusalListStaysSmall() {
+        RunRefusals.assign(100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, ""});
+        FilesVisited = 100000;
+        ProcessedTotal = 100000;
+        ShowFinishPage(*form_);
+        QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 100000 из 100000"));
+        QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
+        QCOMPARE(boxes_->texts.size(), 1);
+        const QStringList lines = boxes_->texts[0].split('\n');
+        QCOMPARE(lines.size(), 2 + 20 + 1);
+        QCOMPARE(lines.last(), QStringLiteral("…и ещё 99980"));
+        RunRefusals.clear();
+    }
+
+    // A long run on a slow folder: the dialog comes, counts, the window still paints and takes
+    // no input, and «Остановить» ends the run after the file being renamed.
+    void longRunShowsProgressAndStops() {
+        constexpr int kFiles = 3000;
+        MakeFiles(NumberedNames(kFiles));
+        SystemCalls.renameat2 = SlowRenameat2;
+        QCOMPARE(RunRoad({"browse", "SpeedButton4", "type:X", "nowait:SpeedButton2"}),
+                 kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QVERIFY(form_->RunGoingOn());
+
+        // Neither an option nor a second run can be had meanwhile.
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QTest::keyClick(form_->MaskEdit1, Qt::Key_Y);
+        QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+        QVERIFY(!form_->CheckBox2->isChecked());
+        QVERIFY(!NumberingOptions.FromZero);
+        QCOMPARE(form_->MaskEdit1->text(), "X");
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form_->RunProgress().Dialog() && form_->RunProgress().Dialog()->isVisible(), 10000);
+        QProgressDialog* dialog = form_->RunProgress().Dialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Зелумбар"));
+        QCOMPARE(dialog->maximum(), kFiles);
+        QVERIFY2(dialog->labelText().startsWith("Переименование файлов: ") &&
+                     dialog->labelText().endsWith(" из 3000"),
+                 qPrintable(dialog->labelText()));
+        const int seen = dialog->value();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > seen, 10000);
+
+        TPaintCounter paints(form_->Panel2);
+        form_->Panel2->update();
+        QTRY_VERIFY_WITH_TIMEOUT(paints.paints > 0, 10000);
+        QVERIFY(form_->RunGoingOn());
+
+        auto* stop = dialog->findChild<QPushButton*>("StopButton");
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), QStringLiteral("Остановить"));
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->RunGoingOn(), 10000);
+
+        const int total = ProcessedTotal;
+        QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
+        QCOMPARE(FilesVisited.load(), total);
+        QStringList renamed;
+        for (int i = 0; i < kFiles; ++i)
+            renamed << (i < total ? QString("X%1.txt").arg(i + 1)
+                                  : QString::fromStdString(names_[std::size_t(i)]));
+        QCOMPARE(Listing(folder_->path()), Renamed(renamed));
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label6->text(), QString::number(total));
+        QVERIFY(!form_->Label7->isVisible());
+        QVERIFY(form_->findChildren<QProgressDialog*>().isEmpty());
+    }
+
+    // Closing the window mid-run stops the run after the file being renamed; the loop then
+    // ends with 0 and every file is there once, renamed or as it was.
+    void closingMidRunStopsIt() {
+        constexpr int kFiles = 2000;
+        MakeFiles(NumberedNames(kFiles));
+        SystemCalls.renameat2 = SlowRenameat2;
+        QCOMPARE(RunRoad({"browse", "SpeedButton5", "type:md", "nowait:SpeedButton2", "wait:300",
+                          "close"}),
+                 0);
+        QVERIFY(!form_->RunGoingOn());
+        QVERIFY(!form_->isVisible());
+
+        const int total = ProcessedTotal;
+        QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
+        QStringList renamed;
+        for (int i = 0; i < kFiles; ++i)
+            renamed << (i < total ? QString("f%1.md").arg(i, 5, 10, QChar('0'))
+                                  : QString::fromStdString(names_[std::size_t(i)]));
+        QCOMPARE(Listing(folder_->path()), Renamed(renamed));
     }
 };
 

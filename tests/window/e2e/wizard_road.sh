@@ -2,7 +2,7 @@
 # One use of the real program in an X server, as a user makes it with the mouse and keyboard:
 # pick three files in the file dialog by typing their folder and names, choose an operation,
 # finish, exit. Then the files on disk and the exit code are checked.
-# Usage: wizard_road.sh ROAD PROGRAM, ROAD one of: name, lower, bad-start-number.
+# Usage: wizard_road.sh ROAD PROGRAM, ROAD one of: name, lower, bad-start-number, taken.
 # Starts its own Xvfb through xvfb-run; with SCREENSHOTS=folder it keeps a picture of each page.
 set -u
 road=$1
@@ -13,6 +13,7 @@ if [[ -z ${ZELUMBAR_ROAD_IN_XVFB:-} ]]; then
     case $road in
     name) first=410 ;;
     lower) first=430 ;;
+    taken) first=470 ;;
     *) first=450 ;;
     esac
     export ZELUMBAR_ROAD_IN_XVFB=1
@@ -129,6 +130,7 @@ start_text=(236 114)
 name_edit=(156 148)
 enter=(160 179)
 leave=(152 131)
+details=(244 131)
 
 files=$work/photos
 # Not typed, so its name may be Cyrillic.
@@ -141,6 +143,11 @@ name | bad-start-number)
 lower)
     chosen=(A.TXT B.Jpg C D.tar.GZ)
     make_files "$files" "${chosen[@]}" E.PNG
+    ;;
+taken)
+    # The first new name is taken by a file that was not chosen.
+    chosen=(a.txt b.txt)
+    make_files "$files" "${chosen[@]}" Foto1.txt
     ;;
 *) fail "unknown road" ;;
 esac
@@ -177,7 +184,7 @@ done
 shot 3-choice
 
 case $road in
-name | bad-start-number)
+name | bad-start-number | taken)
     click "${change_name[@]}"
     # A click into the box gives the window the keyboard focus.
     click "${name_edit[@]}"
@@ -211,6 +218,20 @@ name | bad-start-number)
         click "${enter[@]}"
         first_number=1
     fi
+    if [[ $road == taken ]]; then
+        # The finish page tells of the refused file; «Подробнее…» lists it.
+        sleep 1
+        shot 6-finish
+        click "${details[@]}"
+        box=$(wait_window 'Зелумбар') || fail "no list of the refused files"
+        shot 7-refusals
+        wait_focus "$box"
+        xdotool key Return
+        for _ in $(seq 100); do
+            xdotool getwindowname "$box" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+    fi
     ;;
 lower)
     click "${lower_case[@]}"
@@ -232,6 +253,12 @@ pid=
 
 if [[ $road == lower ]]; then
     expect_files "$files" "${expected[@]}"
+elif [[ $road == taken ]]; then
+    # Whichever file the dialog listed first kept its name; the other took the next number.
+    case $(listing "$files" | tr '\n' ' ') in
+    "Foto1.txt=Foto1.txt Foto2.txt=b.txt a.txt=a.txt " | "Foto1.txt=Foto1.txt Foto2.txt=a.txt b.txt=b.txt ") ;;
+    *) fail "in $files: $(listing "$files" | tr '\n' ' ')" ;;
+    esac
 else
     expect_numbered Foto "$first_number"
 fi
