@@ -59,7 +59,12 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
         case NameColumn:
             return entry.shownName;
         case SizeColumn:
-            return entry.isFolder ? QString() : russian_.formattedDataSize(entry.size);
+            if (entry.isFolder)
+                return QString();
+            // Qt's Russian text for a count of bytes reads "байты" whatever the number.
+            if (entry.size < 1024)
+                return QStringLiteral("%1 байт").arg(entry.size);
+            return russian_.formattedDataSize(entry.size);
         case DateColumn:
             return QDateTime::fromSecsSinceEpoch(entry.modified)
                 .toString(QStringLiteral("dd.MM.yyyy HH:mm"));

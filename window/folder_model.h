@@ -26,6 +26,8 @@ public:
     }
     // Rows [0, FirstFileRow()) are folders, the rest files.
     int FirstFileRow() const { return firstFileRow_; }
+    // Entries left out because they are hidden.
+    int HiddenLeftOut() const { return static_cast<int>(all_.size() - rows_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -172,6 +172,8 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     connect(hiddenKey, &QShortcut::activated, hiddenBox_, &QCheckBox::toggle);
     connect(hiddenBox_, &QCheckBox::toggled, this, [this](bool show) {
         model_->SetShowHidden(show);
+        if (!reader_)
+            ShowCounts();
         ShowSelection();
     });
     connect(backButton_, &QToolButton::clicked, this, [this] {
@@ -264,17 +266,26 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job,
     reader_ = nullptr;
     progressTimer_->stop();
     progress_->hide();
-    const std::int64_t folders = listing->folderCount;
-    const std::int64_t files = static_cast<std::int64_t>(listing->entries.size()) - folders;
-    model_->SetEntries(std::move(listing->entries), folders);
+    model_->SetEntries(std::move(listing->entries), listing->folderCount);
+    readError_ = listing->error;
     completionsFolder_.clear();
-    if (listing->error)
-        status_->setText(QStringLiteral("Папку не удалось прочитать: %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(listing->error))));
-    else
-        status_->setText(QStringLiteral("Папок: %1, файлов: %2").arg(folders).arg(files));
+    ShowCounts();
     ShowSelection();
     emit FolderShown();
+}
+
+void TOpenDialogWindow::ShowCounts() {
+    if (readError_) {
+        status_->setText(QStringLiteral("Папку не удалось прочитать: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(readError_))));
+        return;
+    }
+    const int folders = model_->FirstFileRow();
+    QString text =
+        QStringLiteral("Папок: %1, файлов: %2").arg(folders).arg(model_->rowCount() - folders);
+    if (model_->HiddenLeftOut() > 0)
+        text += QStringLiteral(", скрытых не показано: %1").arg(model_->HiddenLeftOut());
+    status_->setText(text);
 }
 
 void TOpenDialogWindow::ShowProgress() {

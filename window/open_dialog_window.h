@@ -61,6 +61,7 @@ private:
     void ShowListing(const std::shared_ptr<TReadJob>& job,
                      const std::shared_ptr<TFolderListing>& listing);
     void ShowProgress();
+    void ShowCounts();
     void ShowSelection();
     void ConfirmFromList();
     void Confirm();
@@ -91,6 +92,7 @@ private:
     QPushButton* cancelButton_;
 
     std::string folder_;
+    int readError_ = 0;                // of the folder shown
     std::vector<std::string> history_; // folders shown before, for «Назад»
     QString selectionText_;            // what the file-name box shows for the list's selection
     std::vector<std::string> chosen_;
