@@ -57,7 +57,7 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
-            return entry.shownName;
+            return entry.ShownName();
         case SizeColumn:
             if (entry.isFolder)
                 return QString();

@@ -17,9 +17,11 @@ bool TOpenDialog::Execute() {
         return true;
     }
     TOpenDialogWindow dialog(owner_);
-    if (dialog.exec() != QDialog::Accepted || dialog.ChosenPaths().empty())
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    encoded_ = dialog.ChosenPaths();
+    encoded_ = dialog.TakeChosenPaths();
+    if (encoded_.empty())
+        return false;
     Files.reserve(static_cast<qsizetype>(encoded_.size()));
     for (const std::string& path : encoded_)
         Files << QFile::decodeName(QByteArray::fromStdString(path));

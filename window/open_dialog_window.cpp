@@ -344,7 +344,7 @@ void TOpenDialogWindow::ShowSelection() {
     } else if (count > 0) {
         QStringList names;
         for (int row : SelectedFileRows(NamesShownAtMost))
-            names << model_->EntryAt(row).shownName;
+            names << model_->EntryAt(row).ShownName();
         text = names.size() == 1 ? names.front() : QuoteFileNames(names);
     }
     // Names the user typed stay while nothing is selected.
@@ -428,7 +428,7 @@ void TOpenDialogWindow::UpdateCompletion(const QString& text) {
     QStringList paths;
     if (folder == folder_ && !reader_) {
         for (int row = 0; row < model_->FirstFileRow(); ++row)
-            paths << folderText + model_->EntryAt(row).shownName + QLatin1Char('/');
+            paths << folderText + model_->EntryAt(row).ShownName() + QLatin1Char('/');
     } else if (DIR* dir = opendir(folder.c_str())) {
         // Another folder: its subfolders' names only, by the kind the listing gives.
         while (const dirent* entry = readdir(dir)) {

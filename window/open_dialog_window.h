@@ -33,8 +33,9 @@ public:
     explicit TOpenDialogWindow(QWidget* owner);
     ~TOpenDialogWindow() override;
 
-    // After an accepted exec: the chosen paths, one or more, duplicates the user typed kept.
-    const std::vector<std::string>& ChosenPaths() const { return chosen_; }
+    // After an accepted exec: the chosen paths, one or more, duplicates the user typed kept;
+    // handed over, not copied.
+    std::vector<std::string> TakeChosenPaths() { return std::move(chosen_); }
 
     // The folder shown, as bytes; true while it is being read.
     const std::string& Folder() const { return folder_; }

@@ -139,7 +139,7 @@ int RowOf(TOpenDialogWindow* dialog, const QString& name) {
     auto* model =
         static_cast<TFolderModel*>(static_cast<TFileListView*>(Child(dialog, "fileList"))->model());
     for (int row = 0; row < model->rowCount(); ++row)
-        if (model->EntryAt(row).shownName == name)
+        if (model->EntryAt(row).ShownName() == name)
             return row;
     return -1;
 }
