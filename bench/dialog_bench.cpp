@@ -157,8 +157,8 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
         return;
 
     const double n = static_cast<double>(state.iterations());
-    TResult mean{sum.list / n,   sum.select / n, sum.read / n,
-                 sum.engine / n, sum.stall,      sum.peakMiB};
+    const TResult mean{sum.list / n, sum.select / n, sum.read / n,   sum.engine / n,
+                       sum.stall,    sum.peakMiB,    sum.listPeakMiB};
     Results[{parent, files}] = mean;
     state.counters["list_ms"] = mean.list * 1e3;
     state.counters["select_ms"] = mean.select * 1e3;

@@ -22,7 +22,6 @@
 #include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -236,12 +235,13 @@ void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory) 
     ShowSelection();
 
     job_ = std::make_shared<TReadJob>();
-    reader_ = QThread::create([this, job = job_, folder = folder_] {
+    // A plain thread: Qt's QThread::create brings std::future, and with it a need of the
+    // dynamic loader's thread-local storage, into the program.
+    reader_ = std::make_unique<std::thread>([this, job = job_, folder = folder_] {
         auto listing = std::make_shared<TFolderListing>(ReadFolder(folder, job->stop, job->read));
         QMetaObject::invokeMethod(
             this, [this, job, listing] { ShowListing(job, listing); }, Qt::QueuedConnection);
     });
-    reader_->start();
     ShowProgress();
     progressTimer_->start();
 }
@@ -250,9 +250,8 @@ void TOpenDialogWindow::StopReading() {
     if (!reader_)
         return;
     job_->stop = true;
-    reader_->wait();
-    delete reader_;
-    reader_ = nullptr;
+    reader_->join();
+    reader_.reset();
     progressTimer_->stop();
     progress_->hide();
 }
@@ -261,9 +260,8 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job,
                                     const std::shared_ptr<TFolderListing>& listing) {
     if (job != job_ || !reader_)
         return; // a folder left before its read was done
-    reader_->wait();
-    delete reader_;
-    reader_ = nullptr;
+    reader_->join();
+    reader_.reset();
     progressTimer_->stop();
     progress_->hide();
     model_->SetEntries(std::move(listing->entries), listing->folderCount);
@@ -348,8 +346,10 @@ void TOpenDialogWindow::ShowSelection() {
         text = names.size() == 1 ? names.front() : QuoteFileNames(names);
     }
     // Names the user typed stay while nothing is selected.
-    if (count > 0 || fileNameBox_->text() == selectionText_)
+    if (count > 0 || fileNameBox_->text() == selectionText_) {
         fileNameBox_->setText(text);
+        fileNameBox_->setCursorPosition(0); // the first names in view
+    }
     selectionText_ = text;
 }
 

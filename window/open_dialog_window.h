@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -18,7 +19,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStringListModel;
-class QThread;
 class QTimer;
 class QToolButton;
 class TFileListView;
@@ -98,5 +98,5 @@ private:
     QString selectionText_;            // what the file-name box shows for the list's selection
     std::vector<std::string> chosen_;
     std::shared_ptr<TReadJob> job_;
-    QThread* reader_ = nullptr;
+    std::unique_ptr<std::thread> reader_;
 };
