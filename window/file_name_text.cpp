@@ -1,21 +1,28 @@
 #include "file_name_text.h"
 
 QStringList ParseFileNames(const QString& text) {
-    if (!text.contains(QLatin1Char('"'))) {
-        const QString name = text.trimmed();
-        return name.isEmpty() ? QStringList{} : QStringList{name};
-    }
     QStringList names;
-    qsizetype at = text.indexOf(QLatin1Char('"'));
-    while (at >= 0) {
+    QString unquoted;
+    auto takeUnquoted = [&] {
+        const QString name = unquoted.trimmed();
+        if (!name.isEmpty())
+            names << name;
+        unquoted.clear();
+    };
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (text[at] != QLatin1Char('"')) {
+            unquoted += text[at++];
+            continue;
+        }
+        takeUnquoted();
         const qsizetype close = text.indexOf(QLatin1Char('"'), at + 1);
         const QString name = text.mid(at + 1, close < 0 ? -1 : close - at - 1);
         if (!name.isEmpty())
             names << name;
-        if (close < 0)
-            break;
-        at = text.indexOf(QLatin1Char('"'), close + 1);
+        at = close < 0 ? text.size() : close + 1;
     }
+    takeUnquoted();
     return names;
 }
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// Several names each in double quotes, or one name without quotes (blanks around it dropped).
-// An unclosed quote runs to the end of the text.
+// Each name in double quotes as it stands; text outside quotes is a name too, without the
+// blanks around it. An unclosed quote runs to the end of the text.
 QStringList ParseFileNames(const QString& text);
 
 // The names each in double quotes, separated by a blank: what ParseFileNames reads back.

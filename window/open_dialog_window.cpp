@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -274,8 +275,10 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job,
 
 void TOpenDialogWindow::ShowCounts() {
     if (readError_) {
-        status_->setText(QStringLiteral("Папку не удалось прочитать: %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(readError_))));
+        const QString reason = readError_ == EACCES
+                                   ? QStringLiteral("нет доступа")
+                                   : QString::fromLocal8Bit(std::strerror(readError_));
+        status_->setText(QStringLiteral("Папку не удалось прочитать: %1").arg(reason));
         return;
     }
     const int folders = model_->FirstFileRow();
@@ -387,8 +390,16 @@ bool TOpenDialogWindow::ChooseTyped(const QStringList& names) {
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) {
-        const std::string path = TypedPath(name);
-        const TKind kind = KindOf(path);
+        std::string path = TypedPath(name);
+        TKind kind = KindOf(path);
+        if (kind == TKind::Missing && name.contains(QChar::ReplacementCharacter)) {
+            // A name shown with replacement characters stands for the bytes it was made from.
+            const std::string listed = ListedNameShownAs(name);
+            if (!listed.empty()) {
+                path = PathInFolder(listed);
+                kind = KindOf(path);
+            }
+        }
         if (kind == TKind::Folder && names.size() == 1) {
             OpenFolder(path, true);
             fileNameBox_->clear();
@@ -447,6 +458,13 @@ void TOpenDialogWindow::UpdateCompletion(const QString& text) {
     }
     paths.sort();
     completions_->setStringList(paths);
+}
+
+std::string TOpenDialogWindow::ListedNameShownAs(const QString& shown) const {
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (model_->EntryAt(row).ShownName() == shown)
+            return model_->EntryAt(row).name;
+    return {};
 }
 
 std::string TOpenDialogWindow::PathInFolder(const std::string& name) const {

@@ -73,6 +73,7 @@ private:
     std::vector<std::string> SelectedFilePaths() const;
     std::int64_t SelectedFileCount() const;
     std::string PathInFolder(const std::string& name) const;
+    std::string ListedNameShownAs(const QString& shown) const;
     std::string TypedPath(const QString& typed) const;
 
     QLineEdit* pathBox_;

@@ -208,6 +208,8 @@ private slots:
                                         << "" << QStringList{"c"} << 0;
         QTest::newRow("c quoted") << R"("c")"
                                   << "" << QStringList{"c"} << 0;
+        QTest::newRow("unquoted beside quoted") << R"(c "readme" c.txt)"
+                                                << "" << QStringList{"c", "readme", "c.txt"} << 0;
         QTest::newRow("spaces and Cyrillic, unquoted") << "мой отчёт.txt"
                                                        << "" << QStringList{"мой отчёт.txt"} << 0;
         QTest::newRow("blanks kept inside quotes") << R"(" blank around " "c")"
@@ -387,7 +389,14 @@ private slots:
         QCOMPARE(outcome.files, (QStringList{dir.filePath(".profile"), dir.filePath("a.txt")}));
     }
 
+    void nameNotUtf8ChosenByItsBytes_data() {
+        QTest::addColumn<bool>("addTyped");
+        QTest::newRow("selected") << false;
+        QTest::newRow("selected, a typed name added") << true;
+    }
+
     void nameNotUtf8ChosenByItsBytes() {
+        QFETCH(bool, addTyped);
         QTemporaryDir dir;
         const std::string root = Bytes(dir.path());
         const std::string latin1 = "caf\xe9.txt";
@@ -400,12 +409,23 @@ private slots:
             ClickRow(dialog, shownName);
             shown = FileNameText(dialog);
             QTest::mouseClick(Child(dialog, "fileNameBox"), Qt::LeftButton);
+            if (addTyped) {
+                // The shown name, edited into a typed list, still stands for its bytes.
+                Key(Qt::Key_End);
+                Keys(QStringLiteral(" \"plain.txt\""));
+            }
             Key(Qt::Key_Return);
         });
         QCOMPARE(shown, shownName);
         QVERIFY(outcome.confirmed);
-        QCOMPARE(outcome.files, QStringList{dir.filePath(shownName)});
-        QCOMPARE(outcome.encoded, std::vector<std::string>{root + "/" + latin1});
+        QStringList files{dir.filePath(shownName)};
+        std::vector<std::string> encoded{root + "/" + latin1};
+        if (addTyped) {
+            files << dir.filePath("plain.txt");
+            encoded.push_back(root + "/plain.txt");
+        }
+        QCOMPARE(outcome.files, files);
+        QCOMPARE(outcome.encoded, encoded);
         QCOMPARE(ReadFile(outcome.encoded[0]), "content of " + latin1);
         // Qt cannot name this file to remove it with the folder.
         QCOMPARE(unlink((root + "/" + latin1).c_str()), 0);
