@@ -16,6 +16,7 @@ TFileListView::TFileListView(QWidget* parent) : QTreeView(parent) {
     setTextElideMode(Qt::ElideMiddle);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setSectionsClickable(false); // the order is the folder's one defined order
 }
 
 void TFileListView::selectAll() {
