@@ -1,29 +1,29 @@
 #include "open_dialog.h"
 
+#include "open_dialog_window.h"
+
 #include <QFile>
-#include <QFileDialog>
 
 bool TOpenDialog::Execute() {
     Files.clear();
-    std::optional<QStringList> chosen = Interact ? Interact() : RunFileDialog();
-    if (!chosen || chosen->isEmpty())
-        return false;
-    Files = *chosen;
-    return true;
-}
-
-std::vector<std::string> TOpenDialog::EncodedFiles() const {
-    std::vector<std::string> encoded;
-    encoded.reserve(Files.size());
-    for (const QString& path : Files)
-        encoded.push_back(QFile::encodeName(path).toStdString());
-    return encoded;
-}
-
-std::optional<QStringList> TOpenDialog::RunFileDialog() const {
-    QFileDialog dialog(owner_);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    encoded_.clear();
+    if (Interact) {
+        std::optional<QStringList> chosen = Interact();
+        if (!chosen || chosen->isEmpty())
+            return false;
+        Files = *chosen;
+        for (const QString& path : Files)
+            encoded_.push_back(QFile::encodeName(path).toStdString());
+        return true;
+    }
+    TOpenDialogWindow dialog(owner_);
     if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.selectedFiles();
+        return false;
+    encoded_ = dialog.TakeChosenPaths();
+    if (encoded_.empty())
+        return false;
+    Files.reserve(static_cast<qsizetype>(encoded_.size()));
+    for (const std::string& path : encoded_)
+        Files << QFile::decodeName(QByteArray::fromStdString(path));
+    return true;
 }

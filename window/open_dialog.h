@@ -1,5 +1,5 @@
-// OpenDialog1: picks any number of existing files in one folder. The current directory stays
-// as it was: the renames work in the folder of each chosen file.
+// OpenDialog1: picks any number of existing files in the program's own open dialog. The
+// current directory stays as it was: the renames work in the folder of each chosen file.
 #pragma once
 
 #include <QStringList>
@@ -19,19 +19,21 @@ public:
 
     explicit TOpenDialog(QWidget* owner) : owner_(owner) {}
 
-    // Empties Files, shows the dialog modally; true only for a confirmed choice of one file or
-    // more.
+    // Empties Files, shows the dialog modally over its owner; true only for a confirmed choice
+    // of one file or more.
     bool Execute();
 
-    // The chosen files' bytes as the file system holds them, in the order of Files.
-    std::vector<std::string> EncodedFiles() const;
+    // The chosen files' bytes as the file system holds them, in the order of Files; a name
+    // that is not UTF-8 keeps its own bytes here, while Files shows it with replacement
+    // characters.
+    const std::vector<std::string>& EncodedFiles() const { return encoded_; }
 
-    // Full paths of the chosen files, in the dialog's order.
+    // Full paths of the chosen files, in the dialog's order: typed names in the typed order,
+    // a selection in the list in the list's order.
     QStringList Files;
     Interaction Interact;
 
 private:
-    std::optional<QStringList> RunFileDialog() const;
-
     QWidget* owner_;
+    std::vector<std::string> encoded_;
 };

@@ -1,20 +1,33 @@
-// OpenDialog1 over real files: what Execute returns, the list of chosen files it leaves, the
-// current directory it leaves alone, and the bytes handed on for each name.
+// OpenDialog1 over real files: the program's own dialog driven by keys and clicks (what the
+// user names is what is chosen, in a defined order, hidden files and odd bytes included), and
+// the stand-in the wizard's tests use.
 #include "open_dialog.h"
 
-#include <QDialogButtonBox>
+#include "file_list_view.h"
+#include "folder_model.h"
+#include "open_dialog_window.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
-#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "modal_watch.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +41,122 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// What a use of the dialog gave.
+struct TOutcome {
+    bool confirmed = false;
+    QStringList files;
+    std::vector<std::string> encoded;
+    QStringList warnings; // texts of the warning boxes shown meanwhile
+};
+
+// Answers every warning box with OK, keeping its text.
+class TWarningWatch {
+public:
+    explicit TWarningWatch(QStringList& texts) {
+        QObject::connect(&timer_, &QTimer::timeout, [&texts] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible()) {
+                    texts << box->text();
+                    box->accept();
+                }
+            }
+        });
+        timer_.start(10);
+    }
+
+private:
+    QTimer timer_;
+};
+
+QWidget* Child(QWidget* dialog, const char* name) {
+    return dialog->findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+QString FileNameText(QWidget* dialog) {
+    return static_cast<QLineEdit*>(Child(dialog, "fileNameBox"))->text();
+}
+
+// Keys go where the user's keys go: to the widget with the focus. A letter beyond ASCII comes
+// as a key event with its text, as a keyboard layout gives it.
+QWidget* Focus() {
+    // After a warning box the dialog takes the focus back a moment later.
+    if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000))
+        qWarning("no widget has the keyboard focus");
+    return QApplication::focusWidget();
+}
+
+void Keys(const QString& text) {
+    for (const QChar letter : text) {
+        QWidget* focus = Focus();
+        if (letter.unicode() < 128) {
+            QTest::keyClick(focus, letter.toLatin1());
+            continue;
+        }
+        for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+            QTest::sendKeyEvent(action, focus, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    }
+}
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Focus(), key, modifiers);
+}
+
+bool WaitShown(TOpenDialogWindow* dialog) {
+    return QTest::qWaitFor([dialog] { return !dialog->IsReading(); }, 20000);
+}
+
+// Opens the real dialog in `folder` and lets `act` drive it once its list is shown.
+TOutcome UseDialog(const QString& folder, const std::function<void(TOpenDialogWindow*)>& act) {
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    TOutcome outcome;
+    TWarningWatch warnings(outcome.warnings);
+    TOpenDialog dialog(nullptr);
+    WhenModalShows([&](QWidget* modal) {
+        auto* window = qobject_cast<TOpenDialogWindow*>(modal);
+        if (!window || !QTest::qWaitForWindowActive(window) || !WaitShown(window)) {
+            modal->close();
+            return;
+        }
+        act(window);
+        // A failed check leaves the dialog open: close it, so that the test ends.
+        if (QTest::currentTestFailed() && window->isVisible())
+            window->reject();
+    });
+    outcome.confirmed = dialog.Execute();
+    outcome.files = dialog.Files;
+    outcome.encoded = dialog.EncodedFiles();
+    QDir::setCurrent(before);
+    return outcome;
+}
+
+// The list's row of the entry shown as `name`, or -1.
+int RowOf(TOpenDialogWindow* dialog, const QString& name) {
+    auto* model =
+        static_cast<TFolderModel*>(static_cast<TFileListView*>(Child(dialog, "fileList"))->model());
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->EntryAt(row).ShownName() == name)
+            return row;
+    return -1;
+}
+
+void ClickRow(TOpenDialogWindow* dialog, const QString& name,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    auto* list = static_cast<TFileListView*>(Child(dialog, "fileList"));
+    const QModelIndex index = list->model()->index(RowOf(dialog, name), 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualRect(index).center());
+}
+
+int RowCount(TOpenDialogWindow* dialog) {
+    return static_cast<TFileListView*>(Child(dialog, "fileList"))->model()->rowCount();
+}
+
 } // namespace
 
 class OpenDialogTest : public QObject {
@@ -38,18 +167,326 @@ private:
     QString startDir_;
 
     QString PathOf(const QString& name) const { return folder_.filePath(name); }
+    QStringList PathsOf(const QStringList& names) const {
+        QStringList paths;
+        for (const QString& name : names)
+            paths << QDir::cleanPath(PathOf(name));
+        return paths;
+    }
 
 private slots:
     void initTestCase() {
-        // Qt's file dialog keeps its own history in the settings; not in the user's.
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(folder_.isValid());
-        for (const char* name : {"a.txt", "b.doc", "c"})
-            WriteFile(QFile::encodeName(folder_.path()).toStdString(), name);
+        const std::string root = Bytes(folder_.path());
+        for (const char* name : {"IMG_7.jpg", "IMG_8.JPG", "readme", "arch.tar.gz", ".profile", "c",
+                                 "c.txt", "мой отчёт.txt", " blank around "})
+            WriteFile(root, name);
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("sub/deeper")));
+        WriteFile(root + "/sub", "inner.txt");
     }
+
     void init() { startDir_ = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(startDir_); }
 
+    void typedNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typedNext"); // typed while the dialog stays open; "" cancels
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<int>("warnings");
+        const QStringList unlikeTheList = {"readme",    "IMG_8.JPG",     " blank around ",
+                                           "c.txt",     "мой отчёт.txt", "arch.tar.gz",
+                                           "IMG_7.jpg", ".profile",      "c"};
+        QString everyFile;
+        for (const QString& name : unlikeTheList)
+            everyFile += QStringLiteral("\"%1\" ").arg(name);
+        QTest::newRow("whole folder, typed order") << everyFile << "" << unlikeTheList << 0;
+        QTest::newRow("hidden file") << R"(".profile" "README")"
+                                     << "" << QStringList{} << 1;
+        QTest::newRow("hidden file and another") << R"(".profile" "readme")"
+                                                 << "" << QStringList{".profile", "readme"} << 0;
+        QTest::newRow("c beside c.txt") << "c"
+                                        << "" << QStringList{"c"} << 0;
+        QTest::newRow("c quoted") << R"("c")"
+                                  << "" << QStringList{"c"} << 0;
+        QTest::newRow("unquoted beside quoted") << R"(c "readme" c.txt)"
+                                                << "" << QStringList{"c", "readme", "c.txt"} << 0;
+        QTest::newRow("spaces and Cyrillic, unquoted") << "мой отчёт.txt"
+                                                       << "" << QStringList{"мой отчёт.txt"} << 0;
+        QTest::newRow("blanks kept inside quotes") << R"(" blank around " "c")"
+                                                   << "" << QStringList{" blank around ", "c"} << 0;
+        QTest::newRow("missing name") << R"("readme" "nosuch.txt")"
+                                      << "" << QStringList{} << 1;
+        QTest::newRow("missing, then mended")
+            << R"("readme" "nosuch.txt")"
+            << R"("readme" "c")" << QStringList{"readme", "c"} << 1;
+        QTest::newRow("folder opens") << "sub"
+                                      << "inner.txt" << QStringList{"sub/inner.txt"} << 0;
+        QTest::newRow("folder path opens") << folder_.filePath("sub/deeper") << "../inner.txt"
+                                           << QStringList{"sub/inner.txt"} << 0;
+        QTest::newRow("folder among names") << R"("c" "sub")"
+                                            << "" << QStringList{} << 1;
+        QTest::newRow("path into a folder") << "sub/inner.txt"
+                                            << "" << QStringList{"sub/inner.txt"} << 0;
+        QTest::newRow("duplicate") << R"("c" "readme" "c")"
+                                   << "" << QStringList{"c", "readme", "c"} << 0;
+    }
+
+    void typedNames() {
+        QFETCH(QString, typed);
+        QFETCH(QString, typedNext);
+        QFETCH(QStringList, chosen);
+        QFETCH(int, warnings);
+        bool focusInNameBox = false;
+        bool stayedOpen = false;
+        const TOutcome outcome = UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
+            focusInNameBox = QApplication::focusWidget() == Child(dialog, "fileNameBox");
+            Keys(typed);
+            Key(Qt::Key_Return);
+            if (!dialog->isVisible())
+                return;
+            stayedOpen = true;
+            QVERIFY(WaitShown(dialog));
+            if (typedNext.isEmpty()) {
+                Key(Qt::Key_Escape);
+                return;
+            }
+            static_cast<QLineEdit*>(Child(dialog, "fileNameBox"))->clear();
+            Keys(typedNext);
+            Key(Qt::Key_Return);
+        });
+        QVERIFY(focusInNameBox);
+        QCOMPARE(outcome.warnings.size(), warnings);
+        QCOMPARE(stayedOpen, !typedNext.isEmpty() || chosen.isEmpty());
+        QCOMPARE(outcome.confirmed, !chosen.isEmpty());
+        QCOMPARE(outcome.files, PathsOf(chosen));
+        QCOMPARE(outcome.encoded.size(), std::size_t(chosen.size()));
+        for (std::size_t i = 0; i < outcome.encoded.size(); ++i)
+            QCOMPARE(
+                ReadFile(outcome.encoded[i]),
+                "content of " +
+                    Bytes(chosen[qsizetype(i)]).substr(Bytes(chosen[qsizetype(i)]).rfind('/') + 1));
+    }
+
+    void missingNameIsNamedInTheWarning() {
+        const TOutcome outcome = UseDialog(folder_.path(), [](TOpenDialogWindow*) {
+            Keys(QStringLiteral("nosuch.txt"));
+            Key(Qt::Key_Return);
+            Key(Qt::Key_Escape);
+        });
+        QCOMPARE(outcome.warnings.size(), 1);
+        QVERIFY2(outcome.warnings[0].contains("nosuch.txt") &&
+                     outcome.warnings[0].contains("Файл не найден"),
+                 qPrintable(outcome.warnings[0]));
+        QVERIFY(!outcome.confirmed);
+    }
+
+    void cancelChoosesNothing_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("Отмена") << true;
+    }
+
+    void cancelChoosesNothing() {
+        QFETCH(bool, byButton);
+        const TOutcome outcome = UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
+            Keys(QStringLiteral("c"));
+            if (byButton)
+                QTest::mouseClick(Child(dialog, "cancelButton"), Qt::LeftButton);
+            else
+                Key(Qt::Key_Escape);
+        });
+        QVERIFY(!outcome.confirmed);
+        QVERIFY(outcome.files.isEmpty());
+        QVERIFY(outcome.encoded.empty());
+    }
+
+    void selectAllTakesFilesInNaturalOrder() {
+        QTemporaryDir dir;
+        const std::string root = Bytes(dir.path());
+        for (const char* name : {"IMG_10.jpg", "IMG_2.jpg", "img_3.JPG", "IMG_1.jpg", "b", "B",
+                                 ".hidden", "a10", "a9b"})
+            WriteFile(root, name);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("zfolder")));
+        QString shown;
+        const TOutcome outcome = UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
+            QCOMPARE(RowOf(dialog, "zfolder"), 0);
+            Key(Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), Child(dialog, "fileList"));
+            Key(Qt::Key_A, Qt::ControlModifier);
+            shown = FileNameText(dialog);
+            Key(Qt::Key_Return);
+        });
+        const QStringList order = {"a9b",       "a10",       "B",         "b",
+                                   "IMG_1.jpg", "IMG_2.jpg", "img_3.JPG", "IMG_10.jpg"};
+        QCOMPARE(shown, R"("a9b" "a10" "B" "b" "IMG_1.jpg" "IMG_2.jpg" "img_3.JPG" "IMG_10.jpg")");
+        QVERIFY(outcome.confirmed);
+        QStringList expected;
+        for (const QString& name : order)
+            expected << dir.filePath(name);
+        QCOMPARE(outcome.files, expected);
+    }
+
+    void clickedSelectionInListOrder() {
+        const TOutcome outcome = UseDialog(folder_.path(), [](TOpenDialogWindow* dialog) {
+            ClickRow(dialog, "readme");
+            ClickRow(dialog, "arch.tar.gz", Qt::ControlModifier);
+            ClickRow(dialog, "IMG_7.jpg", Qt::ControlModifier);
+            ClickRow(dialog, "sub", Qt::ControlModifier); // a folder in the selection is no file
+            QCOMPARE(FileNameText(dialog), R"("arch.tar.gz" "IMG_7.jpg" "readme")");
+            QTest::mouseClick(Child(dialog, "openButton"), Qt::LeftButton);
+        });
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(outcome.files, PathsOf({"arch.tar.gz", "IMG_7.jpg", "readme"}));
+    }
+
+    void doubleClickOpensFolderThenChoosesFile() {
+        const TOutcome outcome = UseDialog(folder_.path(), [this](TOpenDialogWindow* dialog) {
+            auto* list = static_cast<TFileListView*>(Child(dialog, "fileList"));
+            const QPoint sub =
+                list->visualRect(list->model()->index(RowOf(dialog, "sub"), 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, sub);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, sub);
+            QVERIFY(WaitShown(dialog));
+            QCOMPARE(dialog->Folder(), Bytes(QDir::cleanPath(PathOf("sub"))));
+            const QPoint inner =
+                list->visualRect(list->model()->index(RowOf(dialog, "inner.txt"), 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inner);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, inner);
+        });
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(outcome.files, PathsOf({"sub/inner.txt"}));
+    }
+
+    void hiddenFilesToggle() {
+        QTemporaryDir dir;
+        const std::string root = Bytes(dir.path());
+        for (const char* name : {".profile", "a.txt"})
+            WriteFile(root, name);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".config")));
+        QList<int> rows;
+        QList<bool> ticked;
+        const TOutcome outcome = UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
+            auto* box = static_cast<QCheckBox*>(Child(dialog, "hiddenBox"));
+            rows << RowCount(dialog);
+            ticked << box->isChecked();
+            Key(Qt::Key_H, Qt::ControlModifier);
+            rows << RowCount(dialog);
+            ticked << box->isChecked();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+            rows << RowCount(dialog);
+            ticked << box->isChecked();
+            Key(Qt::Key_H, Qt::ControlModifier);
+            rows << RowCount(dialog);
+            QCOMPARE(RowOf(dialog, ".config"), 0);
+            QTest::mouseClick(Child(dialog, "fileNameBox"), Qt::LeftButton);
+            Key(Qt::Key_Tab, Qt::ShiftModifier);
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Key(Qt::Key_Return);
+        });
+        QCOMPARE(rows, (QList<int>{1, 3, 1, 3}));
+        QCOMPARE(ticked, (QList<bool>{false, true, false}));
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(outcome.files, (QStringList{dir.filePath(".profile"), dir.filePath("a.txt")}));
+    }
+
+    void nameNotUtf8ChosenByItsBytes_data() {
+        QTest::addColumn<bool>("addTyped");
+        QTest::newRow("selected") << false;
+        QTest::newRow("selected, a typed name added") << true;
+    }
+
+    void nameNotUtf8ChosenByItsBytes() {
+        QFETCH(bool, addTyped);
+        QTemporaryDir dir;
+        const std::string root = Bytes(dir.path());
+        const std::string latin1 = "caf\xe9.txt";
+        WriteFile(root, latin1);
+        WriteFile(root, "plain.txt");
+        const QString shownName = QString::fromUtf8("caf\xef\xbf\xbd.txt");
+        QString shown;
+        const TOutcome outcome = UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
+            QVERIFY(RowOf(dialog, shownName) >= 0);
+            ClickRow(dialog, shownName);
+            shown = FileNameText(dialog);
+            QTest::mouseClick(Child(dialog, "fileNameBox"), Qt::LeftButton);
+            if (addTyped) {
+                // The shown name, edited into a typed list, still stands for its bytes.
+                Key(Qt::Key_End);
+                Keys(QStringLiteral(" \"plain.txt\""));
+            }
+            Key(Qt::Key_Return);
+        });
+        QCOMPARE(shown, shownName);
+        QVERIFY(outcome.confirmed);
+        QStringList files{dir.filePath(shownName)};
+        std::vector<std::string> encoded{root + "/" + latin1};
+        if (addTyped) {
+            files << dir.filePath("plain.txt");
+            encoded.push_back(root + "/plain.txt");
+        }
+        QCOMPARE(outcome.files, files);
+        QCOMPARE(outcome.encoded, encoded);
+        QCOMPARE(ReadFile(outcome.encoded[0]), "content of " + latin1);
+        // Qt cannot name this file to remove it with the folder.
+        QCOMPARE(unlink((root + "/" + latin1).c_str()), 0);
+    }
+
+    void tenThousandFilesSelectedAndConfirmed() {
+        QTemporaryDir dir;
+        const std::string root = Bytes(dir.path());
+        const int count = 10000;
+        for (int i = count; i >= 1; --i)
+            WriteFile(root, "f" + std::to_string(i) + ".dat");
+        QString shown;
+        const TOutcome outcome = UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
+            QCOMPARE(RowCount(dialog), count);
+            Key(Qt::Key_Tab, Qt::ShiftModifier);
+            Key(Qt::Key_A, Qt::ControlModifier);
+            shown = FileNameText(dialog);
+            Key(Qt::Key_Return);
+        });
+        QCOMPARE(shown, QStringLiteral("Выбрано файлов: 10000"));
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(outcome.encoded.size(), std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(outcome.encoded[std::size_t(i)], root + "/f" + std::to_string(i + 1) + ".dat");
+    }
+
+    void navigation() {
+        const std::string top = Bytes(QDir::cleanPath(folder_.path()));
+        std::vector<std::string> shown;
+        QStringList completions;
+        UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
+            auto click = [&](const char* button) {
+                QTest::mouseClick(Child(dialog, button), Qt::LeftButton);
+                QVERIFY(WaitShown(dialog));
+                shown.push_back(dialog->Folder());
+            };
+            // The path box: a folder typed relative to the one shown, and Return.
+            auto* path = static_cast<QLineEdit*>(Child(dialog, "pathBox"));
+            QTest::mouseClick(path, Qt::LeftButton);
+            path->clear();
+            Keys(QString::fromStdString(top) + "/s");
+            completions = qobject_cast<QStringListModel*>(path->completer()->model())->stringList();
+            path->completer()->popup()->hide();
+            path->setText(QStringLiteral("sub/deeper"));
+            Key(Qt::Key_Return);
+            QVERIFY(WaitShown(dialog));
+            shown.push_back(dialog->Folder());
+            click("upButton");
+            click("backButton");
+            click("backButton");
+            click("homeButton");
+            Key(Qt::Key_Escape);
+        });
+        QVERIFY2(completions.contains(QString::fromStdString(top) + "/sub/"),
+                 qPrintable(completions.join(',')));
+        QCOMPARE(shown,
+                 (std::vector<std::string>{top + "/sub/deeper", top + "/sub", top + "/sub/deeper",
+                                           top, Bytes(QDir::homePath())}));
+    }
+
+    // The stand-in the wizard's tests use: what it returns is the choice.
     void executeReportsTheChoice_data() {
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QStringList>("chosen");
@@ -116,43 +553,22 @@ private slots:
         }
     }
 
-    void realDialogPicksExistingFiles_data() {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("cancelled") << false;
-    }
-
-    void realDialogPicksExistingFiles() {
-        QFETCH(bool, accept);
-        QDir::setCurrent(folder_.path());
+    void currentDirectoryLeftAlone() {
+        const QString before = QDir::currentPath();
         TOpenDialog dialog(nullptr);
-        QFileDialog::FileMode mode = QFileDialog::AnyFile;
-        QStringList filters;
-        WhenModalShows([&](QWidget* modal) {
-            auto* files = qobject_cast<QFileDialog*>(modal);
-            if (!files) {
-                modal->close();
-                return;
-            }
-            mode = files->fileMode();
-            filters = files->nameFilters();
-            files->selectFile(QStringLiteral("\"b.doc\" \"a.txt\""));
-            auto* buttons = files->findChild<QDialogButtonBox*>();
-            QTest::mouseClick(
-                buttons->button(accept ? QDialogButtonBox::Open : QDialogButtonBox::Cancel),
-                Qt::LeftButton);
+        WhenModalShows([](QWidget* modal) {
+            auto* window = qobject_cast<TOpenDialogWindow*>(modal);
+            QVERIFY(window && WaitShown(window));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sub"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(WaitShown(window));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("inner.txt"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-
-        QCOMPARE(dialog.Execute(), accept);
-        QCOMPARE(mode, QFileDialog::ExistingFiles);
-        QCOMPARE(filters, QStringList{QFileDialog::tr("All Files (*)")});
-        if (accept) {
-            QCOMPARE(dialog.Files.size(), 2);
-            for (const char* name : {"a.txt", "b.doc"})
-                QVERIFY(dialog.Files.contains(QDir(folder_.path()).absoluteFilePath(name)));
-        } else {
-            QVERIFY(dialog.Files.isEmpty());
-        }
+        QDir::setCurrent(folder_.path());
+        QVERIFY(dialog.Execute());
+        QCOMPARE(QDir::currentPath(), QDir(folder_.path()).canonicalPath());
+        QDir::setCurrent(before);
     }
 };
 

@@ -164,12 +164,8 @@ shot 1-start
 click "${browse[@]}"
 dialog=$(wait_window 'Открыть') || fail "the file dialog did not appear"
 wait_focus "$dialog"
-# The file name box, the long one above the file types at the foot of the dialog. While the
-# dialog still reads its first folder it may hand the focus to its list, so the driver first
-# waits a moment, as a user looks at the dialog before typing.
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove --window "$dialog" $((WIDTH / 2)) $((HEIGHT - 53)) click 1
+# The dialog opens with the focus in its file-name box: a folder typed there and Return opens
+# the folder, names typed then and Return choose them.
 shot 2-dialog
 type_text "$files/"
 xdotool key Return

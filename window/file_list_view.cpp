@@ -1,0 +1,44 @@
+#include "file_list_view.h"
+
+#include "folder_model.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+TFileListView::TFileListView(QWidget* parent) : QTreeView(parent) {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(NoEditTriggers);
+    setTextElideMode(Qt::ElideMiddle);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionsClickable(false); // the order is the folder's one defined order
+}
+
+void TFileListView::selectAll() {
+    auto* folder = static_cast<TFolderModel*>(model());
+    if (!folder || !selectionModel())
+        return;
+    const int last = folder->rowCount() - 1;
+    if (folder->FirstFileRow() > last) {
+        clearSelection();
+        return;
+    }
+    const QItemSelection files(folder->index(folder->FirstFileRow(), 0),
+                               folder->index(last, folder->columnCount() - 1));
+    selectionModel()->select(files, QItemSelectionModel::ClearAndSelect);
+}
+
+void TFileListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit ConfirmRequested();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}

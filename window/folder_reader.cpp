@@ -1,0 +1,93 @@
+#include "folder_reader.h"
+
+#include "natural_order.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Below this many entries one thread does it all; above, the names' details and sort keys are
+// made by several, as each is made from its own name alone.
+constexpr std::size_t EntriesPerThreadAtLeast = 4096;
+constexpr unsigned ThreadsAtMost = 4;
+
+void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys, std::size_t begin,
+                 std::size_t end, const std::atomic<bool>& stop) {
+    const QCollator collator = NaturalCollator();
+    for (std::size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
+        TFolderEntry& entry = entries[i];
+        const char* name = entry.name.c_str();
+        struct stat status {};
+        // A link counts as what it points to; a broken link as a file of its own.
+        if (fstatat(folder, name, &status, 0) == 0 ||
+            fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.isFolder = S_ISDIR(status.st_mode);
+            entry.size = status.st_size;
+            entry.modified = status.st_mtim.tv_sec;
+        }
+        keys[i].emplace(collator.sortKey(entry.ShownName()));
+    }
+}
+
+} // namespace
+
+TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& stop,
+                          std::atomic<std::int64_t>& read) {
+    TFolderListing listing;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        listing.error = errno;
+        if (fd >= 0)
+            close(fd);
+        return listing;
+    }
+    std::vector<TFolderEntry>& entries = listing.entries;
+    while (!stop.load(std::memory_order_relaxed)) {
+        errno = 0;
+        const dirent* found = readdir(dir);
+        if (!found) {
+            listing.error = errno;
+            break;
+        }
+        const char* name = found->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        TFolderEntry entry;
+        entry.name = name;
+        entry.isHidden = name[0] == '.';
+        entry.isFolder = found->d_type == DT_DIR; // until the details say otherwise
+        entries.push_back(std::move(entry));
+        read.store(static_cast<std::int64_t>(entries.size()), std::memory_order_relaxed);
+    }
+
+    TSortKeys keys(entries.size());
+    const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(
+        entries.size() / EntriesPerThreadAtLeast, 1,
+        std::min(ThreadsAtMost, std::max(1u, std::thread::hardware_concurrency()))));
+    std::vector<std::thread> helpers;
+    const std::size_t share = (entries.size() + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(FillDetails, fd, std::ref(entries), std::ref(keys),
+                             std::min(entries.size(), t * share),
+                             std::min(entries.size(), (t + 1) * share), std::cref(stop));
+    FillDetails(fd, entries, keys, 0, std::min(entries.size(), share), stop);
+    for (std::thread& helper : helpers)
+        helper.join();
+    closedir(dir);
+    if (!stop.load(std::memory_order_relaxed))
+        listing.folderCount = SortForListing(entries, std::move(keys));
+    // The keys were made on several threads, each with its own heap; give their pages back
+    // rather than keep them for as long as the program runs.
+    malloc_trim(0);
+    return listing;
+}

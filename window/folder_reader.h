@@ -1,0 +1,21 @@
+// Reads a folder once for the open dialog, off the GUI thread: every entry's name, kind, size
+// and date, sorted as file managers list them. A stop request ends the read early.
+#pragma once
+
+#include "folder_entry.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TFolderListing {
+    std::vector<TFolderEntry> entries; // folders first, then files, each in natural order
+    std::int64_t folderCount = 0;      // the folders are entries [0, folderCount)
+    int error = 0; // errno of a folder that could not be opened or read to its end
+};
+
+// `read` counts the entries read so far, for a progress line; a set `stop` ends the read and
+// gives what was read until then, unsorted.
+TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& stop,
+                          std::atomic<std::int64_t>& read);
