@@ -30,19 +30,16 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::string CurrentFolder() {
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return QFile::encodeName(QDir::homePath()).toStdString();
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).native();
+    return error ? QFile::encodeName(QDir::homePath()).toStdString() : folder;
 }
 
 QString Shown(const std::string& bytes) {

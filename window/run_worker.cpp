@@ -2,16 +2,15 @@
 
 #include "engine/run_report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/eventfd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
-TRunWorker::TRunWorker() {
-    if (pipe2(endedPipe_, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot make the run's pipe");
+TRunWorker::TRunWorker() : ended_(eventfd(0, EFD_CLOEXEC)) {
+    if (!ended_.Valid())
+        throw std::system_error(errno, std::generic_category(), "cannot make the run's event");
 }
 
 TRunWorker::~TRunWorker() {
@@ -19,20 +18,18 @@ TRunWorker::~TRunWorker() {
         StopRequested.store(true);
         thread_.join();
     }
-    close(endedPipe_[0]);
-    close(endedPipe_[1]);
 }
 
 void TRunWorker::Start(std::function<void()> run, QObject* context, std::function<void()> ended) {
     error_ = nullptr;
     StopRequested.store(false);
     FilesVisited.store(0);
-    endedNotifier_ = new QSocketNotifier(endedPipe_[0], QSocketNotifier::Read, context);
+    endedNotifier_ = new QSocketNotifier(ended_.Get(), QSocketNotifier::Read, context);
     QObject::connect(endedNotifier_, &QSocketNotifier::activated, context,
                      [this, ended = std::move(ended)] {
                          endedNotifier_->setEnabled(false);
-                         char byte;
-                         while (read(endedPipe_[0], &byte, 1) < 0 && errno == EINTR) {
+                         eventfd_t count;
+                         while (eventfd_read(ended_.Get(), &count) < 0 && errno == EINTR) {
                          }
                          ended();
                      });
@@ -42,8 +39,7 @@ void TRunWorker::Start(std::function<void()> run, QObject* context, std::functio
         } catch (...) {
             error_ = std::current_exception();
         }
-        const char byte = 1;
-        while (write(endedPipe_[1], &byte, 1) < 0 && errno == EINTR) {
+        while (eventfd_write(ended_.Get(), 1) < 0 && errno == EINTR) {
         }
     });
 }

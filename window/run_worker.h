@@ -3,6 +3,8 @@
 // is handed over to the window by Finish, which joins the thread.
 #pragma once
 
+#include "engine/file_descriptor.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -30,9 +32,9 @@ public:
     void Finish();
 
 private:
-    // The worker's last act is one byte into this pipe: no Qt call on the worker, and a
-    // hand-over that the thread sanitizer can follow.
-    int endedPipe_[2] = {-1, -1};
+    // The worker's last act is a count into this event descriptor: no Qt call on the worker,
+    // and a hand-over that the thread sanitizer can follow.
+    TFileDescriptor ended_;
     QSocketNotifier* endedNotifier_ = nullptr; // a child of the run's context
     std::thread thread_;
     std::exception_ptr error_;

@@ -26,6 +26,7 @@ dpkg-deb -x "$deb" "$work/root"
 # The package that owns a library; with merged /usr, dpkg may know it under /lib or /usr/lib.
 owner() {
     local path
+    [[ -n $1 ]] || { echo "FAIL: ldd does not say where a library is" >&2; echo "?"; return; }
     path=$(readlink -f "$1")
     for candidate in "$path" "${path#/usr}" "/usr$path"; do
         dpkg -S "$candidate" 2>/dev/null | cut -d: -f1 | head -1 && return
@@ -36,7 +37,9 @@ owner() {
 program=$work/root/usr/bin/zelumbar
 ldd "$program" >"$work/ldd"
 for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
-    needed+=("$(owner "$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }' "$work/ldd")")")
+    # "libx.so => /path (address)", or "/path/ld-linux.so (address)" for the loader itself.
+    needed+=("$(owner "$(awk -v so="$soname" '($1 == so && $2 == "=>") { print $3 }
+        index($1, "/") == 1 && substr($1, length($1) - length(so)) == "/" so { print $1 }' "$work/ldd")")")
 done
 for package in "${needed[@]}"; do
     grep -qx "$package" <<<"$depends" || { echo "FAIL: Depends does not name $package"; status=1; }
