@@ -1,23 +1,17 @@
-// The application's set-up: its title, version and desktop entry, and Qt's own dialogs speaking
-// Russian.
+// The application's set-up: its title, version and desktop entry, and Qt's own texts (the
+// standard buttons, the edit boxes' context menu) in Russian.
 #include "app_main.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 
 class AppMainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // Qt's file dialog keeps its own history in the settings; not in the user's.
-        QStandardPaths::setTestModeEnabled(true);
-        SetUpApplication();
-    }
+    void initTestCase() { SetUpApplication(); }
 
     void applicationCarriesTheTitle() {
         QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Зелумбар"));
@@ -25,15 +19,10 @@ private slots:
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(ZELUMBAR_APP_ID));
     }
 
-    void fileDialogSpeaksRussian() {
-        QFileDialog dialog;
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        QVERIFY(buttons);
-        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
-        QCOMPARE(dialog.labelText(QFileDialog::Accept), QStringLiteral("&Открыть"));
-        QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Перейти к:"));
+    void qtTextsSpeakRussian() {
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Копировать"));
     }
 };
 
