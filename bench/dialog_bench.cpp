@@ -8,6 +8,7 @@
 //
 // Each FOLDER (default: the current directory and /dev/shm) decides a file system measured.
 #include "engine/extension_case.h"
+#include "engine/file_descriptor.h"
 #include "file_list_view.h"
 #include "open_dialog_window.h"
 
@@ -52,11 +53,8 @@ double StatusMiB(const char* field) {
 
 // From here on VmHWM is the peak of what follows, not of the whole process.
 bool ResetPeak() {
-    const int fd = open("/proc/self/clear_refs", O_WRONLY);
-    const bool reset = fd >= 0 && write(fd, "5", 1) == 1;
-    if (fd >= 0)
-        close(fd);
-    return reset;
+    const TFileDescriptor fd(open("/proc/self/clear_refs", O_WRONLY));
+    return fd.Valid() && write(fd.Get(), "5", 1) == 1;
 }
 
 struct TResult {
@@ -72,8 +70,8 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
         return;
     }
     for (std::int64_t i = 0; i < files; ++i)
-        close(open((folder + "/f" + std::to_string(i) + ".jpg").c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL, 0644));
+        TFileDescriptor(open((folder + "/f" + std::to_string(i) + ".jpg").c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL, 0644));
     const std::string before = QDir::currentPath().toStdString();
     if (chdir(folder.c_str()) != 0) {
         state.SkipWithError("cannot enter the bench folder");

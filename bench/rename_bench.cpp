@@ -9,6 +9,7 @@
 // FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 
 #include <benchmark/benchmark.h>
@@ -173,10 +174,11 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
     for (std::int32_t i = 0; i < files; ++i) {
         sides[0].push_back(scheme.before(i));
         sides[1].push_back(scheme.after(i));
-        close(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL, 0644));
+        TFileDescriptor(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL, 0644));
     }
-    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const TFileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    const int directory = opened.Get();
 
     const std::size_t heapBefore = ResetHeapPeak();
     double engine = 0, plain = 0, engineUser = 0, plainUser = 0;
@@ -228,7 +230,6 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
             unlinkat(directory, name.c_str(), 0);
         }
     }
-    close(directory);
     rmdir(folder.c_str());
 
     if (failed) {

@@ -2,6 +2,8 @@
 
 #include "natural_order.h"
 
+#include "engine/file_descriptor.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -43,14 +45,13 @@ void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys
 TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& stop,
                           std::atomic<std::int64_t>& read) {
     TFolderListing listing;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    TFileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = fd.Valid() ? fdopendir(fd.Get()) : nullptr;
     if (!dir) {
         listing.error = errno;
-        if (fd >= 0)
-            close(fd);
         return listing;
     }
+    const int folderDescriptor = fd.Release(); // closedir closes it
     std::vector<TFolderEntry>& entries = listing.entries;
     while (!stop.load(std::memory_order_relaxed)) {
         errno = 0;
@@ -77,10 +78,10 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
     std::vector<std::thread> helpers;
     const std::size_t share = (entries.size() + threads - 1) / threads;
     for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(FillDetails, fd, std::ref(entries), std::ref(keys),
+        helpers.emplace_back(FillDetails, folderDescriptor, std::ref(entries), std::ref(keys),
                              std::min(entries.size(), t * share),
                              std::min(entries.size(), (t + 1) * share), std::cref(stop));
-    FillDetails(fd, entries, keys, 0, std::min(entries.size(), share), stop);
+    FillDetails(folderDescriptor, entries, keys, 0, std::min(entries.size(), share), stop);
     for (std::thread& helper : helpers)
         helper.join();
     closedir(dir);

@@ -4,6 +4,7 @@
 // lists each file that did not get its new name.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/run_report.h"
 
@@ -133,10 +134,9 @@ public:
                     return call.kind != ckReaddir && calls_.Count(ckReaddir) > 0;
                 },
                 [this](const TCall&) {
-                    const int folder =
-                        open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                    CreateActorFile(folder, scenario_.takenAfterRead);
-                    close(folder);
+                    const TFileDescriptor folder(
+                        open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                    CreateActorFile(folder.Get(), scenario_.takenAfterRead);
                 });
         }
     }
@@ -250,18 +250,20 @@ public:
 
 private:
     void Act(TActorMove move, const TCall& call) {
-        const int folder = open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const TFileDescriptor opened(
+            open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int folder = opened.Get();
         const std::string name = call.target.empty() ? call.name : call.target;
         const std::string content = "actor's " + name;
         if (move == amCreateAtTarget) {
             CreateActorFile(folder, name);
         } else if (move == amReplaceName) {
-            const int file =
-                openat(folder, "actor-new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (file >= 0) {
-                const bool written = write(file, content.data(), content.size()) ==
+            TFileDescriptor file(
+                openat(folder, "actor-new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (file.Valid()) {
+                const bool written = write(file.Get(), content.data(), content.size()) ==
                                      static_cast<ssize_t>(content.size());
-                close(file);
+                file.Reset();
                 const std::string& over = call.kind == ckUnlinkat ? call.name : call.target;
                 if (written && renameat(folder, "actor-new", folder, over.c_str()) == 0) {
                     actorFiles_[over] = content;
@@ -276,19 +278,15 @@ private:
                 }
             }
         }
-        close(folder);
     }
 
     void CreateActorFile(int folder, const std::string& name) {
         const std::string content = "actor's " + name;
-        const int file =
-            openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (file >= 0) {
-            if (write(file, content.data(), content.size()) ==
-                static_cast<ssize_t>(content.size())) {
-                actorFiles_[name] = content;
-            }
-            close(file);
+        const TFileDescriptor file(
+            openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (file.Valid() && write(file.Get(), content.data(), content.size()) ==
+                                static_cast<ssize_t>(content.size())) {
+            actorFiles_[name] = content;
         }
     }
 

@@ -5,6 +5,7 @@
 // To try other cases:      ZELUMBAR_PROOF_FIRST_SEED=<n> ZELUMBAR_PROOF_CASES=<count> ...
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/run_report.h"
 
@@ -81,16 +82,15 @@ void CreateEntries(const TRandomCase& randomCase, TTestFolder& folder, bool case
         if (caseInsensitive && !folded.insert(ModelFold(name)).second) {
             continue;
         }
-        const int file =
-            open(folder.PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (file < 0) {
+        const TFileDescriptor file(
+            open(folder.PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!file.Valid()) {
             ASSERT_TRUE(errno == EEXIST || errno == EISDIR) << name << ": " << strerror(errno);
             continue;
         }
         const std::string content = TTestFolder::ContentFor(name);
-        ASSERT_EQ(write(file, content.data(), content.size()),
+        ASSERT_EQ(write(file.Get(), content.data(), content.size()),
                   static_cast<ssize_t>(content.size()));
-        close(file);
     }
 }
 
