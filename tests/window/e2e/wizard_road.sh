@@ -116,12 +116,7 @@ name | bad-start-number | taken)
         box=$(wait_window 'Зелумбар') || fail "no error box for the start number 12a"
         shot 5-error-box
         expect_files "$files" b.JPG=b.JPG c=c a.txt=a.txt d.png=d.png
-        wait_focus "$box"
-        xdotool key Return
-        for _ in $(seq 100); do
-            xdotool getwindowname "$box" >/dev/null 2>&1 || break
-            sleep 0.1
-        done
+        dismiss_box "$box"
         # Still on the same page: mend the start number and try again.
         click "${start_text[@]}"
         wait_focus "$main"
@@ -141,12 +136,7 @@ name | bad-start-number | taken)
         click "${details[@]}"
         box=$(wait_window 'Зелумбар') || fail "no list of the refused files"
         shot 7-refusals
-        wait_focus "$box"
-        xdotool key Return
-        for _ in $(seq 100); do
-            xdotool getwindowname "$box" >/dev/null 2>&1 || break
-            sleep 0.1
-        done
+        dismiss_box "$box"
     fi
     ;;
 lower)

@@ -51,6 +51,17 @@ wait_no_window() {
     fail "the window '$1' did not close"
 }
 
+# Answers a message box with Return and waits until it has gone.
+dismiss_box() {
+    wait_focus "$1"
+    xdotool key Return
+    for _ in $(seq 100); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the box $1 did not close"
+}
+
 # Keys go to the window with the input focus; wait until that is the given one.
 wait_focus() {
     for _ in $(seq 100); do
