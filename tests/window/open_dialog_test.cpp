@@ -558,12 +558,18 @@ private slots:
         TOpenDialog dialog(nullptr);
         WhenModalShows([](QWidget* modal) {
             auto* window = qobject_cast<TOpenDialogWindow*>(modal);
-            QVERIFY(window && WaitShown(window));
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sub"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QVERIFY(WaitShown(window));
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("inner.txt"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (!window || !QTest::qWaitForWindowActive(window) || !WaitShown(window)) {
+                modal->close();
+                return;
+            }
+            Keys(QStringLiteral("sub"));
+            Key(Qt::Key_Return);
+            if (WaitShown(window)) {
+                Keys(QStringLiteral("inner.txt"));
+                Key(Qt::Key_Return);
+            }
+            if (window->isVisible())
+                window->reject();
         });
         QDir::setCurrent(folder_.path());
         QVERIFY(dialog.Execute());
