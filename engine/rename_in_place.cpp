@@ -31,11 +31,6 @@ std::string_view WithoutTrailingDotsAndSpaces(std::string_view name) {
     return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
 }
 
-bool Exists(int descriptor, const char* name) {
-    struct stat status;
-    return SystemCalls.fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // What an entry is, whatever it is named.
 struct TIdentity {
     dev_t device = 0;
@@ -52,10 +47,15 @@ bool IdentityOf(int descriptor, const char* name, TIdentity& identity) {
     return true;
 }
 
-// Removes `name`, which was ours a moment ago, unless it is known to be another file now. Left:
-// a file put there between the check and the unlink, two calls apart, is removed; and one put
-// there when the check itself fails (an I/O error), since our own must not stay twice.
-// True when `name` no longer stands for our own entry.
+bool Exists(int descriptor, const char* name) {
+    TIdentity ignored;
+    return IdentityOf(descriptor, name, ignored);
+}
+
+// Removes `name`, which was ours a moment ago, unless it is known to be another file now; true
+// when `name` no longer stands for our own entry. Left: a file put there between the check and
+// the unlink, two calls apart, is removed; and one put there when the check itself fails (an
+// I/O error), since our own must not stay twice.
 bool RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) {
     TIdentity now;
     if (IdentityOf(descriptor, name, now) ? now == identity : errno != ENOENT) {
@@ -124,16 +124,17 @@ TFileDescriptor TRenameFolder::Open(const std::string& folderPath, int& error) {
 TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay)
     : way_(firstWay) {
     descriptor_ = Open(folderPath, folderError_);
-    if (descriptor_.Valid() && !ReadFoldedNames(descriptor_.Get(), index_, newFolded_)) {
-        // Without the list of names no collision could be seen: refuse every rename instead.
-        folderError_ = errno != 0 ? errno : EIO;
-        descriptor_.Reset();
-    }
+    ReadNames();
 }
 
 TRenameFolder::TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWay firstWay)
     : descriptor_(std::move(folder)), folderError_(openError), way_(firstWay) {
+    ReadNames();
+}
+
+void TRenameFolder::ReadNames() {
     if (descriptor_.Valid() && !ReadFoldedNames(descriptor_.Get(), index_, newFolded_)) {
+        // Without the list of names no collision could be seen: refuse every rename instead.
         folderError_ = errno != 0 ? errno : EIO;
         descriptor_.Reset();
     }
@@ -220,8 +221,7 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
     // On a case-insensitive file system a gone old name would find the placeholder itself, and
     // the rename would take it onto itself and succeed. Left: an old name removed between this
     // check and the rename, with the placeholder then left under the new name.
-    TIdentity source;
-    if (!IdentityOf(folder, from.c_str(), source)) {
+    if (!Exists(folder, from.c_str())) {
         return errno;
     }
     TIdentity own;

@@ -34,6 +34,8 @@ private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
                               std::string_view newName, TRefusal* refusal);
 
+    // Reads the folder's names into the index; a folder that cannot be listed refuses all.
+    void ReadNames();
     int MoveNoReplace(const std::string& from, const std::string& to);
     int UnlinkOldName(const std::string& from, const std::string& to);
     int RenameOntoPlaceholder(const std::string& from, const std::string& to);
