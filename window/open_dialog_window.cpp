@@ -257,11 +257,8 @@ void TOpenDialogWindow::StopReading() {
 void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job,
                                     const std::shared_ptr<TFolderListing>& listing) {
     if (job != job_ || !reader_)
-        return; // a folder left before its read was done
-    reader_->join();
-    reader_.reset();
-    progressTimer_->stop();
-    progress_->hide();
+        return;    // a folder left before its read was done
+    StopReading(); // the read is done: this joins its thread
     model_->SetEntries(std::move(listing->entries), listing->folderCount);
     readError_ = listing->error;
     completionsFolder_.clear();
@@ -293,17 +290,14 @@ void TOpenDialogWindow::ShowProgress() {
     progress_->setVisible(job_->read.load() > 0);
 }
 
-std::vector<int> TOpenDialogWindow::SelectedFileRows(int atMost) const {
+std::vector<int> TOpenDialogWindow::SelectedFileRows() const {
     std::vector<int> rows;
     const int firstFile = model_->FirstFileRow();
-    for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
-        for (int row = std::max(range.top(), firstFile); row <= range.bottom(); ++row) {
-            if (static_cast<int>(rows.size()) >= atMost)
-                return rows;
+    for (const QItemSelectionRange& range : list_->selectionModel()->selection())
+        for (int row = std::max(range.top(), firstFile); row <= range.bottom(); ++row)
             rows.push_back(row);
-        }
-    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -341,7 +335,7 @@ void TOpenDialogWindow::ShowSelection() {
         text = QStringLiteral("Выбрано файлов: %1").arg(count);
     } else if (count > 0) {
         QStringList names;
-        for (int row : SelectedFileRows(NamesShownAtMost))
+        for (int row : SelectedFileRows())
             names << model_->EntryAt(row).ShownName();
         text = names.size() == 1 ? names.front() : QuoteFileNames(names);
     }

@@ -69,7 +69,8 @@ private:
     bool ChooseTyped(const QStringList& names);
     void GoToTypedFolder();
     void UpdateCompletion(const QString& text);
-    std::vector<int> SelectedFileRows(int atMost) const;
+    // The selected files' rows in list order; for a selection small enough to name.
+    std::vector<int> SelectedFileRows() const;
     std::vector<std::string> SelectedFilePaths() const;
     std::int64_t SelectedFileCount() const;
     std::string PathInFolder(const std::string& name) const;
