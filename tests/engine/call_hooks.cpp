@@ -13,9 +13,8 @@ TCallHooks* Active = nullptr;
 TSystemCalls Saved;
 
 // Makes the call `real` unless the hooks fail it, with the actor before and after.
-template <typename TReal> int Through(TCall call, TReal real) {
+template <typename TReal> int Through(const TSystemCall& call, TReal real) {
     TCallHooks& hooks = *Active;
-    hooks.calls.push_back(call);
     if (hooks.before) {
         hooks.before(call);
     }
@@ -73,6 +72,14 @@ TCallHooks::TCallHooks() {
     SystemCalls.fstatat = [](int folder, const char* name, struct stat* status, int flags) {
         return Through({"fstatat", name, "", flags},
                        [&] { return Saved.fstatat(folder, name, status, flags); });
+    };
+    SystemCalls.readdir = [](DIR* entries) -> dirent* {
+        dirent* entry = nullptr;
+        const int result = Through({"readdir", "", ""}, [&] {
+            entry = Saved.readdir(entries);
+            return entry != nullptr ? 0 : -1;
+        });
+        return result == 0 ? entry : nullptr;
     };
 }
 

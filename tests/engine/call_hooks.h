@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-// One call through the table: its name ("renameat", "openat", ...), the entry it names and,
-// for the calls that move or link, the entry it names as target.
-struct TCall {
+// One call through the table: its name ("renameat", "openat", "readdir", ...), the entry it
+// names and, for the calls that move or link, the entry it names as target.
+struct TSystemCall {
     std::string call;
     std::string name;
     std::string target;
@@ -23,12 +23,11 @@ public:
     TCallHooks& operator=(const TCallHooks&) = delete;
 
     // Gives an errno to fail the call with instead of making it, or 0 to make it.
-    std::function<int(const TCall&)> fail;
-    std::function<void(const TCall&)> before;
-    // `result` is what the call gave: 0 or -1 (a descriptor for openat).
-    std::function<void(const TCall&, int result)> after;
-    // Every call made through the table, in order.
-    std::vector<TCall> calls;
+    std::function<int(const TSystemCall&)> fail;
+    std::function<void(const TSystemCall&)> before;
+    // `result` is what the call gave: 0 or -1 (a descriptor for openat; for readdir, -1 at the
+    // end of the folder or on a failure).
+    std::function<void(const TSystemCall&, int result)> after;
 };
 
 // Puts a new file with `content` at `path` the way an editor saves: written aside, then moved

@@ -97,7 +97,7 @@ TEST_F(Exfat, ExtensionRunsChangeLetterCase) {
     EXPECT_EQ(ProcessedTotal, totalBefore + 5);
 }
 
-bool IsMove(const TCall& call) {
+bool IsMove(const TSystemCall& call) {
     return call.call == "renameat2" || call.call == "renameat" || call.call == "linkat";
 }
 
@@ -129,13 +129,13 @@ TEST_F(Exfat, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
             ASSERT_TRUE(other.Valid()) << strerror(errno);
             ASSERT_EQ(write(other.Get(), "other program", 13), 13);
         };
-        hooks.before = [&](const TCall& call) {
+        hooks.before = [&](const TSystemCall& call) {
             if (!created && !row.whilePassing &&
                 (call.name == row.newName || call.target == row.newName)) {
                 create();
             }
         };
-        hooks.after = [&](const TCall& call, int result) {
+        hooks.after = [&](const TSystemCall& call, int result) {
             if (!created && row.whilePassing && IsMove(call) && result == 0 &&
                 call.name == row.oldName && call.target != row.newName) {
                 create();
@@ -158,7 +158,9 @@ TEST_F(Exfat, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
 TEST_F(Exfat, FileStrandedUnderThePassingNameIsVisibleAndReported) {
     Folder().Create({"a.txt"});
     TCallHooks hooks;
-    hooks.fail = [](const TCall& call) { return IsMove(call) && call.name != "a.txt" ? EIO : 0; };
+    hooks.fail = [](const TSystemCall& call) {
+        return IsMove(call) && call.name != "a.txt" ? EIO : 0;
+    };
     ChangeExtensionCase(Folder().Select({"a.txt"}), cdUpper);
     ASSERT_EQ(RunRefusals.size(), 1u);
     const TRefusal& refusal = RunRefusals.front();

@@ -20,11 +20,11 @@ using TListing = std::map<std::string, std::string>;
 constexpr auto kWays = {TRenameFolder::nwRenameFlag, TRenameFolder::nwLinkThenUnlink,
                         TRenameFolder::nwCheckThenRename};
 
-bool IsMove(const TCall& call) {
+bool IsMove(const TSystemCall& call) {
     return call.call == "renameat2" || call.call == "renameat" || call.call == "linkat";
 }
 
-bool Names(const TCall& call, const std::string& name) {
+bool Names(const TSystemCall& call, const std::string& name) {
     return call.name == name || call.target == name;
 }
 
@@ -38,7 +38,7 @@ TEST(RenameRace, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
         TRenameFolder renameFolder(folder.Path(), way);
         TCallHooks hooks;
         bool created = false;
-        hooks.before = [&](const TCall& call) {
+        hooks.before = [&](const TSystemCall& call) {
             if (!created && Names(call, "a.TXT")) {
                 created = true;
                 PutFileOver(folder.PathOf("a.TXT"), "other program");
@@ -63,14 +63,14 @@ TEST(RenameRace, NewNameTakenAfterItWasFoundFree) {
         TRenameFolder renameFolder(folder.Path(), way);
         TCallHooks hooks;
         bool put = false;
-        hooks.after = [&](const TCall& call, int) {
+        hooks.after = [&](const TSystemCall& call, int) {
             if (!put && call.name == "b.txt" && !IsMove(call)) {
                 put = true;
                 PutFileOver(folder.PathOf("b.txt"), "other program");
             }
         };
         // The flag and the link refuse by themselves: a file put there first is simply seen.
-        hooks.before = [&](const TCall& call) {
+        hooks.before = [&](const TSystemCall& call) {
             if (!put && IsMove(call) && call.target == "b.txt" && call.call != "renameat") {
                 put = true;
                 PutFileOver(folder.PathOf("b.txt"), "other program");
@@ -91,7 +91,7 @@ TEST(RenameRace, OldNameTakenWhileLinkedTwice) {
     folder.Create({"a.txt"});
     TRenameFolder renameFolder(folder.Path(), TRenameFolder::nwLinkThenUnlink);
     TCallHooks hooks;
-    hooks.after = [&](const TCall& call, int result) {
+    hooks.after = [&](const TSystemCall& call, int result) {
         if (call.call == "linkat" && result == 0) {
             PutFileOver(folder.PathOf("a.txt"), "other program");
         }
@@ -110,7 +110,7 @@ TEST(RenameRace, FailedUnlinkLeavesTheOldNameAlone) {
     TRenameFolder renameFolder(folder.Path(), TRenameFolder::nwLinkThenUnlink);
     TCallHooks hooks;
     bool failed = false;
-    hooks.fail = [&](const TCall& call) {
+    hooks.fail = [&](const TSystemCall& call) {
         if (call.call == "unlinkat" && !failed) {
             failed = true;
             return EIO;
@@ -146,7 +146,7 @@ TEST(RenameRace, FailingCallsLeaveTheFileAsItWas) {
             TRenameFolder renameFolder(folder.Path(), way);
             TCallHooks hooks;
             bool failed = false;
-            hooks.fail = [&](const TCall& call) {
+            hooks.fail = [&](const TSystemCall& call) {
                 if (call.call == row.call) {
                     failed = true;
                     return row.error;
@@ -181,7 +181,7 @@ TEST(RenameRace, FileStrandedUnderThePassingNameIsVisibleAndReported) {
         TCallHooks hooks;
         // The new name is found taken, as the file itself on a case-insensitive file system;
         // every move away from the passing name fails.
-        hooks.fail = [&](const TCall& call) {
+        hooks.fail = [&](const TSystemCall& call) {
             if (Names(call, newName)) {
                 return EEXIST;
             }

@@ -1,80 +1,18 @@
 #include "call_interposer.h"
 
-#include "engine/system_calls.h"
-
 #include <cerrno>
-#include <cstdarg>
-
-TCallInterposer* TCallInterposer::Current = nullptr;
+#include <fcntl.h>
+#include <stdexcept>
 
 namespace {
 
-const TSystemCalls kRealCalls;
-
-int FakeOpenat(int folder, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
+TCallKind KindNamed(const std::string& call) {
+    for (int kind = 0; kind < kCallKinds; ++kind) {
+        if (call == CallName(static_cast<TCallKind>(kind))) {
+            return static_cast<TCallKind>(kind);
+        }
     }
-    const bool creates = (flags & O_CREAT) != 0;
-    if (const int error =
-            TCallInterposer::Current->Enter(ckOpenat, creates ? "" : path, creates ? path : "")) {
-        errno = error;
-        return -1;
-    }
-    return kRealCalls.openat(folder, path, flags, mode);
-}
-
-int FakeRenameat2(int fromFolder, const char* from, int toFolder, const char* to,
-                  unsigned int flags) {
-    if (const int error = TCallInterposer::Current->Enter(ckRenameat2, from, to)) {
-        errno = error;
-        return -1;
-    }
-    return kRealCalls.renameat2(fromFolder, from, toFolder, to, flags);
-}
-
-int FakeRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
-    if (const int error = TCallInterposer::Current->Enter(ckRenameat, from, to)) {
-        errno = error;
-        return -1;
-    }
-    return kRealCalls.renameat(fromFolder, from, toFolder, to);
-}
-
-int FakeLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-    if (const int error = TCallInterposer::Current->Enter(ckLinkat, from, to)) {
-        errno = error;
-        return -1;
-    }
-    return kRealCalls.linkat(fromFolder, from, toFolder, to, flags);
-}
-
-int FakeUnlinkat(int folder, const char* name, int flags) {
-    if (const int error = TCallInterposer::Current->Enter(ckUnlinkat, name, "")) {
-        errno = error;
-        return -1;
-    }
-    return kRealCalls.unlinkat(folder, name, flags);
-}
-
-int FakeFstatat(int folder, const char* name, struct stat* status, int flags) {
-    if (const int error = TCallInterposer::Current->Enter(ckFstatat, name, "")) {
-        errno = error;
-        return -1;
-    }
-    return kRealCalls.fstatat(folder, name, status, flags);
-}
-
-dirent* FakeReaddir(DIR* entries) {
-    if (const int error = TCallInterposer::Current->Enter(ckReaddir, "", "")) {
-        errno = error;
-        return nullptr;
-    }
-    return kRealCalls.readdir(entries);
+    throw std::logic_error("a system call the interposer does not know: " + call);
 }
 
 } // namespace
@@ -103,19 +41,7 @@ const char* CallName(TCallKind kind) {
 }
 
 TCallInterposer::TCallInterposer() {
-    Current = this;
-    SystemCalls.openat = FakeOpenat;
-    SystemCalls.renameat2 = FakeRenameat2;
-    SystemCalls.renameat = FakeRenameat;
-    SystemCalls.linkat = FakeLinkat;
-    SystemCalls.unlinkat = FakeUnlinkat;
-    SystemCalls.fstatat = FakeFstatat;
-    SystemCalls.readdir = FakeReaddir;
-}
-
-TCallInterposer::~TCallInterposer() {
-    SystemCalls = kRealCalls;
-    Current = nullptr;
+    hooks_.fail = [this](const TSystemCall& systemCall) { return Enter(systemCall); };
 }
 
 void TCallInterposer::FailAt(TCallKind kind, int number, int error, bool onwards) {
@@ -131,8 +57,12 @@ void TCallInterposer::Before(std::function<bool(const TCall&)> when,
     actor_ = std::move(actor);
 }
 
-int TCallInterposer::Enter(TCallKind kind, const char* name, const char* target) {
-    const TCall call{kind, ++counts_[kind], name, target};
+int TCallInterposer::Enter(const TSystemCall& systemCall) {
+    const TCallKind kind = KindNamed(systemCall.call);
+    // A file made by openat is the name it creates; any other opened path is the one it reads.
+    const bool creates = kind == ckOpenat && (systemCall.flags & O_CREAT) != 0;
+    const TCall call{kind, ++counts_[kind], creates ? "" : systemCall.name,
+                     creates ? systemCall.name : systemCall.target};
     std::string line = CallName(kind);
     line += "#" + std::to_string(call.number);
     if (kind != ckReaddir) {

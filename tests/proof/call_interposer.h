@@ -1,7 +1,9 @@
-// Stands between the engine and the file system for one test, through the engine's table of
-// system calls: counts and logs each call, forces the no-replace fallbacks, makes a chosen call
-// fail, and lets a second actor change the folder just before a chosen call.
+// Stands between the engine and the file system for one test, on the engine tests' call hooks:
+// counts and logs each call, forces the no-replace fallbacks, makes a chosen call fail, and
+// lets a second actor change the folder just before a chosen call.
 #pragma once
+
+#include "call_hooks.h"
 
 #include "engine/rename_in_place.h"
 
@@ -26,8 +28,7 @@ struct TCall {
 
 class TCallInterposer {
 public:
-    TCallInterposer();  // counts and passes every call on
-    ~TCallInterposer(); // puts the real calls back
+    TCallInterposer(); // counts and passes every call on, until it goes
     TCallInterposer(const TCallInterposer&) = delete;
     TCallInterposer& operator=(const TCallInterposer&) = delete;
 
@@ -47,13 +48,11 @@ public:
     const std::vector<std::string>& Log() const { return log_; }
     bool ActorRan() const { return actorRan_; }
 
-    // The interposer in charge, for the replacement calls.
-    static TCallInterposer* Current;
-    // Called first by every replacement: logs, counts, lets the actor in; gives the errno to
-    // fail with, or 0 to go on with the real call.
-    int Enter(TCallKind kind, const char* name, const char* target);
-
 private:
+    // Logs, counts, lets the actor in; gives the errno to fail with, or 0 to make the call.
+    int Enter(const TSystemCall& systemCall);
+
+    TCallHooks hooks_;
     TRenameFolder::TNoReplaceWay way_ = TRenameFolder::nwRenameFlag;
     std::array<int, kCallKinds> counts_{};
     TCallKind failKind_ = ckOpenat;
