@@ -9,8 +9,8 @@
 // Each FOLDER (default: the current directory and /dev/shm) decides a file system measured.
 #include "engine/extension_case.h"
 #include "engine/file_descriptor.h"
-#include "file_list_view.h"
-#include "open_dialog_window.h"
+#include "window/open_dialog/file_list_view.h"
+#include "window/open_dialog/open_dialog_window.h"
 
 #include <QApplication>
 #include <QDir>

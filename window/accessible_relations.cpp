@@ -1,4 +1,4 @@
-#include "accessible_relations.h"
+#include "window/accessible_relations.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
-#include "app_main.h"
+#include "window/app_main.h"
 
-#include "error_box.h"
-#include "main_window.h"
-#include "qt_translations.h"
+#include "window/error_box.h"
+#include "window/main_window.h"
+#include "window/qt_translations.h"
 
 #include <QApplication>
 #include <QIcon>

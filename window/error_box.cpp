@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "window/error_box.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "font_substitutes.h"
+#include "window/font_substitutes.h"
 
 #include <QFont>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "window/main_window.h"
 
-#include "accessible_relations.h"
-#include "error_box.h"
-#include "font_substitutes.h"
-#include "wizard_flow.h"
+#include "window/accessible_relations.h"
+#include "window/error_box.h"
+#include "window/font_substitutes.h"
+#include "window/wizard_flow.h"
 
 #include "engine/run_report.h"
 

@@ -2,9 +2,9 @@
 // and the click handlers that the design binds. Form1 is the program's one window.
 #pragma once
 
-#include "open_dialog.h"
-#include "run_progress.h"
-#include "run_worker.h"
+#include "window/open_dialog/open_dialog.h"
+#include "window/run/run_progress.h"
+#include "window/run/run_worker.h"
 #include "ui_main_window.h"
 
 #include <QWidget>

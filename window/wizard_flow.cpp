@@ -2,14 +2,14 @@
 // texts the flow puts on its labels. Every handler runs its body through RunGuarded, so that an
 // exception ends the handler, shows the error box and leaves the message loop running. A run
 // goes on the window's worker; the finish page follows once it has ended.
-#include "wizard_flow.h"
+#include "window/wizard_flow.h"
 
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/run_report.h"
-#include "error_box.h"
-#include "main_window.h"
-#include "refusal_texts.h"
+#include "window/error_box.h"
+#include "window/main_window.h"
+#include "window/run/refusal_texts.h"
 
 #include <QCoreApplication>
 #include <QFile>

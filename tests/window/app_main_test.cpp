@@ -1,6 +1,6 @@
 // The application's set-up: its title, version and desktop entry, and Qt's own texts (the
 // standard buttons, the edit boxes' context menu) in Russian.
-#include "app_main.h"
+#include "window/app_main.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

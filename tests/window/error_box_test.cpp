@@ -1,14 +1,14 @@
 // The error channel: the full-stop rule of the box's text, and an exception thrown in a click
 // handler shown in the box while the message loop goes on.
-#include "app_main.h"
-#include "error_box.h"
+#include "window/app_main.h"
+#include "window/error_box.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
-#include "modal_watch.h"
+#include "tests/window/modal_watch.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // The built window against its design: every control's kind, page, place, size, text, font,
 // visibility and focus; what shows at start; the fit of every text; the tab chain; the tooltip
 // and the binding of the ten click handlers.
-#include "main_window.h"
+#include "window/main_window.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,13 +1,13 @@
 // The wizard flow in Form1, driven by clicks inside the message loop with the file dialog
 // replaced: the pages and texts of each road, the option toggles, the runs over real files in a
 // temporary folder, the error box of a bad start number, and the end of the program.
-#include "app_main.h"
+#include "window/app_main.h"
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
-#include "main_window.h"
-#include "refusal_texts.h"
-#include "wizard_flow.h"
+#include "window/main_window.h"
+#include "window/run/refusal_texts.h"
+#include "window/wizard_flow.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "folder_reader.h"
+#include "window/open_dialog/folder_reader.h"
 
-#include "natural_order.h"
+#include "window/open_dialog/natural_order.h"
 
 #include "engine/file_descriptor.h"
 

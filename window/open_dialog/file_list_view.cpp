@@ -1,6 +1,6 @@
-#include "file_list_view.h"
+#include "window/open_dialog/file_list_view.h"
 
-#include "folder_model.h"
+#include "window/open_dialog/folder_model.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // and date, sorted as file managers list them. A stop request ends the read early.
 #pragma once
 
-#include "folder_entry.h"
+#include "window/open_dialog/folder_entry.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // case ignored and digit runs compared by their value (IMG_2 before IMG_10), ties by the bytes.
 #pragma once
 
-#include "folder_entry.h"
+#include "window/open_dialog/folder_entry.h"
 
 #include <QCollator>
 

@@ -1,4 +1,4 @@
-#include "natural_order.h"
+#include "window/open_dialog/natural_order.h"
 
 #include <algorithm>
 #include <numeric>

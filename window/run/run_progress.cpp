@@ -1,4 +1,4 @@
-#include "run_progress.h"
+#include "window/run/run_progress.h"
 
 #include "engine/run_report.h"
 

@@ -1,4 +1,4 @@
-#include "folder_model.h"
+#include "window/open_dialog/folder_model.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "run_worker.h"
+#include "window/run/run_worker.h"
 
 #include "engine/run_report.h"
 

@@ -1,6 +1,6 @@
-#include "open_dialog.h"
+#include "window/open_dialog/open_dialog.h"
 
-#include "open_dialog_window.h"
+#include "window/open_dialog/open_dialog_window.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "file_name_text.h"
+#include "window/open_dialog/file_name_text.h"
 
 QStringList ParseFileNames(const QString& text) {
     QStringList names;

@@ -1,10 +1,10 @@
-#include "open_dialog_window.h"
+#include "window/open_dialog/open_dialog_window.h"
 
-#include "byte_path.h"
-#include "file_list_view.h"
-#include "file_name_text.h"
-#include "folder_model.h"
-#include "folder_reader.h"
+#include "window/open_dialog/byte_path.h"
+#include "window/open_dialog/file_list_view.h"
+#include "window/open_dialog/file_name_text.h"
+#include "window/open_dialog/folder_model.h"
+#include "window/open_dialog/folder_reader.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "refusal_texts.h"
+#include "window/run/refusal_texts.h"
 
 #include <QFile>
 

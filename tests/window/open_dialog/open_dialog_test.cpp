@@ -1,11 +1,11 @@
 // OpenDialog1 over real files: the program's own dialog driven by keys and clicks (what the
 // user names is what is chosen, in a defined order, hidden files and odd bytes included), and
 // the stand-in the wizard's tests use.
-#include "open_dialog.h"
+#include "window/open_dialog/open_dialog.h"
 
-#include "file_list_view.h"
-#include "folder_model.h"
-#include "open_dialog_window.h"
+#include "window/open_dialog/file_list_view.h"
+#include "window/open_dialog/folder_model.h"
+#include "window/open_dialog/open_dialog_window.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "modal_watch.h"
+#include "tests/window/modal_watch.h"
 
 #include <algorithm>
 #include <fstream>

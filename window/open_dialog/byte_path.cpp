@@ -1,4 +1,4 @@
-#include "byte_path.h"
+#include "window/open_dialog/byte_path.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // with the hidden ones left out unless shown. Texts are made only for the rows drawn.
 #pragma once
 
-#include "folder_entry.h"
+#include "window/open_dialog/folder_entry.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
