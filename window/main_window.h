@@ -2,10 +2,10 @@
 // and the click handlers that the design binds. Form1 is the program's one window.
 #pragma once
 
+#include "ui_main_window.h"
 #include "window/open_dialog/open_dialog.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
-#include "ui_main_window.h"
 
 #include <QWidget>
 
@@ -28,8 +28,13 @@ public:
     TRunProgress& RunProgress() { return *progress_; }
 
     // Runs `run` on the worker while the window stays alive and takes no input; then, back on
-    // this thread, `finish` (skipped when the run threw: the error box shows what).
-    void StartRun(std::function<void()> run, std::function<void()> finish);
+    // this thread, keeps the run's report in LastReport and calls `finish` (skipped when the
+    // run threw: the error box shows what).
+    void StartRun(std::function<void(TRunReport&)> run, std::function<void()> finish);
+
+    // What the last run that has ended did, as the worker handed it over; never null, and
+    // empty until a run has ended.
+    std::unique_ptr<TRunReport> LastReport = std::make_unique<TRunReport>();
 
 signals:
     void RunEnded();
