@@ -10,7 +10,7 @@
 
 #include "call_interposer.h"
 #include "exfat_mount.h"
-#include "folder_model.h"
+#include "model_folder.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>

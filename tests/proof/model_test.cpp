@@ -11,7 +11,7 @@
 
 #include "call_interposer.h"
 #include "exfat_mount.h"
-#include "folder_model.h"
+#include "model_folder.h"
 #include "random_case.h"
 #include "test_folder.h"
 
@@ -107,7 +107,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
     if (testing::Test::HasFatalFailure()) {
         return "the case could not be set up";
     }
-    TFolderModel model(folder.Listing(), caseInsensitive);
+    TModelFolder model(folder.Listing(), caseInsensitive);
     const auto before = model.Entries();
 
     const TModelRun& run = randomCase.run;
