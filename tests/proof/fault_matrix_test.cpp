@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <unistd.h>
 

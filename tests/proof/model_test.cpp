@@ -22,10 +22,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
-#include <memory>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
