@@ -2,13 +2,11 @@
 // changing the folder just before each call: whatever happens, every file is still there once
 // under a visible name, no file of the other actor is replaced or removed, and the run's report
 // lists each file that did not get its new name.
-#include "engine/extension_case.h"
-#include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
-#include "engine/numbered_renaming.h"
 #include "engine/run_report.h"
 
 #include "call_interposer.h"
+#include "engine_run.h"
 #include "exfat_mount.h"
 #include "model_folder.h"
 #include "test_folder.h"
@@ -92,24 +90,6 @@ const std::vector<TScenario>& Scenarios() {
     return scenarios;
 }
 
-void StartRun(const TModelRun& run, const TSelection& selection, TRunReport& report) {
-    TNumberingOptions options;
-    switch (run.kind) {
-    case TModelRun::rkNumbered:
-        RenameNumbered(selection, run.text, options, report);
-        break;
-    case TModelRun::rkReplaceExtensions:
-        ReplaceExtensions(selection, run.text, report);
-        break;
-    case TModelRun::rkUpperExtensions:
-        ChangeExtensionCase(selection, cdUpper, report);
-        break;
-    case TModelRun::rkLowerExtensions:
-        ChangeExtensionCase(selection, cdLower, report);
-        break;
-    }
-}
-
 // What the second actor does, and to which name of the call it does it.
 enum TActorMove {
     amNone,
@@ -153,7 +133,7 @@ public:
     // Runs the scenario; empty when every promise held, else what broke.
     std::string Check() {
         TRunReport report;
-        StartRun(scenario_.run, folder_.Select(scenario_.selection), report);
+        RunOnEngine(scenario_.run, folder_.Select(scenario_.selection), report);
         const auto listing = folder_.Listing();
         std::ostringstream broken;
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
