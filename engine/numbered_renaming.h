@@ -2,10 +2,10 @@
 // and its old extension.
 #pragma once
 
+#include "engine/integer_text.h"
 #include "engine/rename_batch.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 struct TNumberingOptions {
@@ -15,15 +15,10 @@ struct TNumberingOptions {
     std::string StartNumberText;
 };
 
-// The start number does not convert; what() is "'<text>' is not a valid integer value".
-class EConvertError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // The decimal text of `number`, with a "0" in front of any number of 9 or less under `twoDigit`.
 std::string NumberText(std::int32_t number, bool twoDigit);
 
 // Throws EConvertError before touching any file when the start number is on and does not
 // convert. A start number above 0 turns `options.FromZero` on, and it stays on.
 void RenameNumbered(const TSelection& selection, const std::string& baseText,
-                    TNumberingOptions& options);
+                    TNumberingOptions& options, TRunReport& report);

@@ -1,6 +1,7 @@
 // The report of a run: every file that kept its name, with the reason, on real folders; the
 // refusals of the file system itself (no permission, read-only, busy) in a child process that
 // drops root or mounts the folder read-only in a mount namespace of its own.
+#include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
@@ -39,28 +40,83 @@ std::ostream& operator<<(std::ostream& out, const TSeenRefusal& refusal) {
                << " errno " << refusal.systemError << " left as '" << refusal.leftAs << "'";
 }
 
-std::vector<TSeenRefusal> Seen() {
+std::vector<TSeenRefusal> Seen(const TRunReport& report) {
     std::vector<TSeenRefusal> seen;
-    for (const TRefusal& refusal : RunRefusals) {
+    for (const TRefusal& refusal : report.refusals) {
         seen.push_back({refusal.bareName, refusal.newName, refusal.reason, refusal.systemError,
                         refusal.leftAs});
     }
     return seen;
 }
 
-// The example a new user met: a name taken outside the selection no longer counts as done.
-TEST(RunReport, NameTakenByAnotherEntry) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"a.txt", "b.txt", "foto1.TXT"};
-    folder.Create(files);
-    const std::int32_t totalBefore = ProcessedTotal;
-    TNumberingOptions options;
-    RenameNumbered(folder.Select({"a.txt", "b.txt"}), "Foto", options);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"b.txt", "Foto2.txt"}}));
-    EXPECT_EQ(ProcessedTotal, totalBefore + 2);
-    const std::vector<TSeenRefusal> expected = {{"a.txt", "Foto1.txt", rfNameTaken, 0, ""}};
-    EXPECT_EQ(Seen(), expected);
+// A name taken in another letter case by a file outside the selection, for each run: that
+// file is refused and reported, the others are renamed.
+struct TTakenCase {
+    std::string what;
+    std::vector<std::string> files;
+    std::vector<std::string> selected;
+    std::function<void(const TSelection&, TRunReport&)> run;
+    std::map<std::string, std::string> renames;
+    TSeenRefusal refusal;
+};
+
+std::ostream& operator<<(std::ostream& out, const TTakenCase& row) {
+    return out << row.what;
 }
+
+class NameTakenInAnotherLetterCase : public testing::TestWithParam<TTakenCase> {};
+
+TEST_P(NameTakenInAnotherLetterCase, RefusedAndReported) {
+    const TTakenCase& row = GetParam();
+    TTestFolder folder;
+    folder.Create(row.files);
+    const std::int32_t totalBefore = ProcessedTotal;
+    TRunReport report;
+    row.run(folder.Select(row.selected), report);
+    EXPECT_EQ(folder.Listing(), ExpectedListing(row.files, row.renames));
+    const auto selected = static_cast<std::int32_t>(row.selected.size());
+    EXPECT_EQ(ProcessedTotal, totalBefore + selected);
+    EXPECT_EQ(report.visited.load(), selected);
+    EXPECT_EQ(report.renamed, selected - 1);
+    EXPECT_EQ(Seen(report), std::vector<TSeenRefusal>{row.refusal});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NameTakenInAnotherLetterCase,
+    testing::Values(TTakenCase{"RenameNumbered",
+                               {"IMG_1.jpg", "IMG_2.jpg", "photo1.JPG"},
+                               {"IMG_1.jpg", "IMG_2.jpg"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   TNumberingOptions options;
+                                   RenameNumbered(selection, "Photo", options, report);
+                               },
+                               {{"IMG_2.jpg", "Photo2.jpg"}},
+                               {"IMG_1.jpg", "Photo1.jpg", rfNameTaken, 0, ""}},
+                    TTakenCase{"ReplaceExtensions",
+                               {"notes.doc", "NOTES.TXT", "memo.doc"},
+                               {"notes.doc", "memo.doc"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   ReplaceExtensions(selection, "txt", report);
+                               },
+                               {{"memo.doc", "memo.txt"}},
+                               {"notes.doc", "notes.txt", rfNameTaken, 0, ""}},
+                    TTakenCase{"ChangeExtensionCaseLower",
+                               {"photo.JPG", "PHOTO.jpg", "clip.MOV"},
+                               {"photo.JPG", "clip.MOV"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   ChangeExtensionCase(selection, cdLower, report);
+                               },
+                               {{"clip.MOV", "clip.mov"}},
+                               {"photo.JPG", "photo.jpg", rfNameTaken, 0, ""}},
+                    TTakenCase{"ChangeExtensionCaseUpper",
+                               {"song.mp3", "Song.MP3", "clip.mov"},
+                               {"song.mp3", "clip.mov"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   ChangeExtensionCase(selection, cdUpper, report);
+                               },
+                               {{"clip.mov", "clip.MOV"}},
+                               {"song.mp3", "song.MP3", rfNameTaken, 0, ""}}),
+    [](const testing::TestParamInfo<TTakenCase>& info) { return info.param.what; });
 
 TEST(RunReport, EachReasonOnARealFolder) {
     TTestFolder folder;
@@ -73,7 +129,8 @@ TEST(RunReport, EachReasonOnARealFolder) {
     const std::int32_t totalBefore = ProcessedTotal;
     const std::vector<std::string> newNames = {"keep.txt", tooLong,   "gone.txt", "..",
                                                "",         "a/b.txt", "same.txt", "taken.txt"};
-    WalkSelection(selection,
+    TRunReport report;
+    WalkSelection(selection, report,
                   [&](std::int32_t index, std::string_view bareName, std::string& newName) {
                       if (bareName == "README") {
                           return false; // left alone by the run's own rule: not a refusal
@@ -82,6 +139,9 @@ TEST(RunReport, EachReasonOnARealFolder) {
                       return true;
                   });
     EXPECT_EQ(ProcessedTotal, totalBefore + 8);
+    EXPECT_EQ(report.visited.load(), 8);
+    // keep.doc renamed, and same.txt, which already bore its new name.
+    EXPECT_EQ(report.renamed, 2);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"keep.doc", "keep.txt"}}));
     const std::vector<TSeenRefusal> expected = {
         {"long.doc", tooLong, rfNameNotAllowed, ENAMETOOLONG, ""},
@@ -90,7 +150,7 @@ TEST(RunReport, EachReasonOnARealFolder) {
         {"slash.doc", "a/b.txt", rfNameNotAllowed, 0, ""},
         {"taken.doc", "taken.txt", rfNameTaken, 0, ""},
     };
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
 }
 
 // A file that another program removes after the folder was read, and a folder that is gone.
@@ -100,18 +160,21 @@ TEST(RunReport, VanishedFileAndFolder) {
     TSelection selection = folder.Select({"a.txt", "b.txt"});
     selection.paths.push_back(folder.PathOf("gone/c.txt"));
     selection.count = 3;
-    WalkSelection(selection, [&](std::int32_t index, std::string_view, std::string& newName) {
-        if (index == 0) {
-            std::filesystem::remove(folder.PathOf("b.txt")); // after the folder was read
-        }
-        newName = "x" + std::to_string(index) + ".txt";
-        return true;
-    });
+    TRunReport report;
+    WalkSelection(
+        selection, report, [&](std::int32_t index, std::string_view, std::string& newName) {
+            if (index == 0) {
+                std::filesystem::remove(folder.PathOf("b.txt")); // after the folder was read
+            }
+            newName = "x" + std::to_string(index) + ".txt";
+            return true;
+        });
     const std::vector<TSeenRefusal> expected = {
         {"b.txt", "x1.txt", rfFileGone, ENOENT, ""},
         {"c.txt", "x2.txt", rfFileGone, ENOENT, ""},
     };
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
+    EXPECT_EQ(report.renamed, 1);
 }
 
 TEST(RunReport, OtherErrorKeepsTheSystemError) {
@@ -122,20 +185,49 @@ TEST(RunReport, OtherErrorKeepsTheSystemError) {
         errno = EIO;
         return -1;
     };
-    ReplaceExtensions(folder.Select({"a.doc"}), "txt");
+    TRunReport report;
+    ReplaceExtensions(folder.Select({"a.doc"}), "txt", report);
     SystemCalls = saved;
     const std::vector<TSeenRefusal> expected = {{"a.doc", "a.txt", rfOtherError, EIO, ""}};
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
+    EXPECT_EQ(report.renamed, 0);
     EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc"}, {}));
 }
 
-TEST(RunReport, EmptiedAsARunStarts) {
+// Each run fills the report it is given and no other: a second run starts from nothing and
+// leaves the first run's report as it was.
+TEST(RunReport, NoRunSeesAnotherRunsLeftovers) {
+    TTestFolder folder;
+    const std::vector<std::string> files = {"a.doc", "b.doc", "c.doc", "C.TXT", "README"};
+    folder.Create(files);
+    TRunReport first;
+    ReplaceExtensions(folder.Select({"gone.doc", "a.doc", "c.doc"}), "txt", first);
+    TRunReport second;
+    ReplaceExtensions(folder.Select({"b.doc", "README"}), "txt", second);
+
+    const std::vector<TSeenRefusal> firstRefusals = {
+        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""}, {"c.doc", "c.txt", rfNameTaken, 0, ""}};
+    EXPECT_EQ(Seen(first), firstRefusals);
+    EXPECT_EQ(first.visited.load(), 3);
+    EXPECT_EQ(first.renamed, 1);
+    EXPECT_TRUE(Seen(second).empty());
+    EXPECT_EQ(second.visited.load(), 2);
+    EXPECT_EQ(second.renamed, 1) << "README is left alone by the run's own rule";
+    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.doc", "a.txt"}, {"b.doc", "b.txt"}}));
+}
+
+// A stop asked before the run comes to its first file: nothing is visited or renamed.
+TEST(RunReport, StopAskedBeforeTheFirstFile) {
     TTestFolder folder;
     folder.Create({"a.doc"});
-    ReplaceExtensions(folder.Select({"gone.doc"}), "txt");
-    EXPECT_EQ(RunRefusals.size(), 1u);
-    ReplaceExtensions(folder.Select({"a.doc"}), "txt");
-    EXPECT_TRUE(RunRefusals.empty());
+    const std::int32_t totalBefore = ProcessedTotal;
+    TRunReport report;
+    report.stopRequested = true;
+    ReplaceExtensions(folder.Select({"a.doc"}), "txt", report);
+    EXPECT_EQ(report.visited.load(), 0);
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(ProcessedTotal, totalBefore);
+    EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc"}, {}));
 }
 
 // Runs `run` in a child process after `setUp` (which gives why it could not, or ""), and gives
@@ -146,7 +238,7 @@ struct TChildResult {
 };
 
 TChildResult RunInChild(const std::function<std::string()>& setUp,
-                        const std::function<void()>& run) {
+                        const std::function<void(TRunReport&)>& run) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return {"no pipe", {}};
@@ -158,9 +250,10 @@ TChildResult RunInChild(const std::function<std::string()>& setUp,
         readEnd.Reset();
         std::string report = setUp();
         if (report.empty()) {
-            run();
+            TRunReport runReport;
+            run(runReport);
             std::ostringstream lines;
-            for (const TRefusal& refusal : RunRefusals) {
+            for (const TRefusal& refusal : runReport.refusals) {
                 lines << "R\t" << refusal.bareName << '\t' << refusal.newName << '\t'
                       << refusal.reason << '\t' << refusal.systemError << '\t' << refusal.leftAs
                       << "\t\n";
@@ -229,7 +322,7 @@ TEST(RunReport, FolderTheUserMayNotWrite) {
             }
             return std::string();
         },
-        [&] { ReplaceExtensions(selection, "txt"); });
+        [&](TRunReport& report) { ReplaceExtensions(selection, "txt", report); });
     if (!result.skipped.empty()) {
         GTEST_SKIP() << result.skipped;
     }
@@ -263,7 +356,7 @@ TEST(RunReport, ReadOnlyFolderAndBusyName) {
     const TSelection selection = folder.Select({"a.doc", "b.doc"});
     const TChildResult readOnly = RunInChild(
         [&] { return MountReadOnlyInOwnNamespace(folder.Path(), folder.PathOf("b.doc")); },
-        [&] { ReplaceExtensions(selection, "txt"); });
+        [&](TRunReport& report) { ReplaceExtensions(selection, "txt", report); });
     if (!readOnly.skipped.empty()) {
         GTEST_SKIP() << readOnly.skipped;
     }
@@ -277,7 +370,7 @@ TEST(RunReport, ReadOnlyFolderAndBusyName) {
             }
             return why;
         },
-        [&] { ReplaceExtensions(folder.Select({"b.doc"}), "txt"); });
+        [&](TRunReport& report) { ReplaceExtensions(folder.Select({"b.doc"}), "txt", report); });
     const std::vector<TSeenRefusal> expectedReadOnly = {
         {"a.doc", "a.txt", rfNotPermitted, EROFS, ""},
         {"b.doc", "b.txt", rfNotPermitted, EROFS, ""}};
