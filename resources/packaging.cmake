@@ -5,7 +5,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelumbar)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Команда Зелумбара")
+set(CPACK_PACKAGE_VENDOR ${ZELUMBAR_MAKER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename a batch of files in one folder")
 set(CPACK_PACKAGE_DESCRIPTION "Зелумбар is a small desktop tool with a Russian user interface. Pick any
 number of files in one folder, then give them all a new name followed by a
@@ -24,7 +24,7 @@ install(CODE "
     endif()")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Команда Зелумбара <team@zelumbar.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZELUMBAR_MAKER} <${ZELUMBAR_MAKER_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the program links. What it loads at run time is named

@@ -2,11 +2,12 @@
 # Checks the built Debian package: its name and version, that it holds exactly the installed
 # files, that its Depends name the package of every library the program links directly and
 # of what it loads at run time (Qt plugins, the stand-in font, Qt's translations), that it
-# recommends Qt's Wayland plugin, that its changelog is of this version, and what lintian does
-# not look at in the program: no RUNPATH, and the stack protector.
-# Usage: check_debian_package.sh PACKAGE_DIR PROJECT_VERSION INSTALLED_FILES
+# recommends Qt's Wayland plugin, that its changelog is of this version, that the maintainer,
+# the changelog's signature and the copyright's contact are the maker, and what lintian does not
+# look at in the program: no RUNPATH, and the stack protector.
+# Usage: check_debian_package.sh PACKAGE_DIR PROJECT_VERSION INSTALLED_FILES "MAKER <EMAIL>"
 set -euo pipefail
-deb=$(ls "$1"/*.deb) version=$2 installed_files=$3
+deb=$(ls "$1"/*.deb) version=$2 installed_files=$3 maker=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -49,6 +50,11 @@ echo "Depends: $(field Depends)"
 [[ $(field Recommends) == qt6-wayland ]] || { echo "FAIL: the package recommends '$(field Recommends)'"; status=1; }
 first_entry=$(zcat "$work/root/usr/share/doc/zelumbar/changelog.gz" | head -1)
 [[ $first_entry == "zelumbar ($version) "* ]] || { echo "FAIL: the changelog begins with: $first_entry"; status=1; }
+[[ $(field Maintainer) == "$maker" ]] || { echo "FAIL: the maintainer is $(field Maintainer)"; status=1; }
+signature=$(zcat "$work/root/usr/share/doc/zelumbar/changelog.gz" | grep -m1 '^ -- ')
+[[ $signature == " -- $maker  "* ]] || { echo "FAIL: the changelog is signed: $signature"; status=1; }
+contact=$(grep -m1 '^Upstream-Contact: ' "$work/root/usr/share/doc/zelumbar/copyright")
+[[ $contact == "Upstream-Contact: $maker" ]] || { echo "FAIL: the copyright says $contact"; status=1; }
 dynamic=$(readelf --dynamic "$program")
 if grep -E 'RUNPATH|RPATH' <<<"$dynamic"; then
     echo "FAIL: the program keeps a library search path"

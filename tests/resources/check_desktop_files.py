@@ -1,8 +1,8 @@
 """Checks that the installed desktop entry, icons and AppStream data fit together: the entry
 starts the installed program without arguments and names an installed icon, every hicolor PNG
 has the size of its folder, and the AppStream data names the entry, this release and a
-screenshot that the project ships.
-Usage: check_desktop_files.py PREFIX_DIR PROJECT_VERSION RESOURCES_DIR APP_ID HOMEPAGE
+screenshot that the project ships, and its maker.
+Usage: check_desktop_files.py PREFIX_DIR PROJECT_VERSION RESOURCES_DIR APP_ID HOMEPAGE MAKER
 """
 
 import configparser
@@ -10,7 +10,7 @@ import os
 import sys
 import xml.etree.ElementTree as ET
 
-prefix, version, resources, APP_ID, HOMEPAGE = sys.argv[1:6]
+prefix, version, resources, APP_ID, HOMEPAGE, MAKER = sys.argv[1:7]
 sys.path.insert(0, resources)
 from png_reader import read_png  # noqa: E402
 
@@ -51,6 +51,7 @@ component = ET.parse(os.path.join(prefix, "share/metainfo", APP_ID + ".metainfo.
 check(component.findtext("id") == APP_ID, "the AppStream id is %r" % component.findtext("id"))
 check(component.findtext("launchable") == APP_ID + ".desktop", "the launchable is %r" % component.findtext("launchable"))
 check(component.findtext("url[@type='homepage']") == HOMEPAGE, "the homepage is %r" % component.findtext("url[@type='homepage']"))
+check(component.findtext("developer_name") == MAKER, "the developer is %r" % component.findtext("developer_name"))
 releases = [r.get("version") for r in component.iter("release")]
 check(releases[:1] == [version], "the newest release is %s, not %s" % (releases[:1], version))
 images = [i.text for i in component.iter("image")]

@@ -3,6 +3,7 @@
 # files land there, and runs the freedesktop validators on the installed desktop entry and
 # AppStream data.
 # Usage: check_install.sh BUILD_DIR INSTALLED_FILES PROJECT_VERSION RESOURCES_DIR APP_ID HOMEPAGE
+#        MAKER
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 installed_files=$2

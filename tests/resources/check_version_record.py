@@ -1,6 +1,6 @@
 """Compiles the Windows resource script with the MinGW resource compiler into an object file,
 reads the object's resource section and checks the icon MAINICON and the version record it holds.
-Usage: check_version_record.py ZELUMBAR_RC PROJECT_VERSION HOMEPAGE
+Usage: check_version_record.py ZELUMBAR_RC PROJECT_VERSION HOMEPAGE MAKER
 """
 
 import os
@@ -10,13 +10,13 @@ import subprocess
 import sys
 import tempfile
 
-rc_file, version, homepage = sys.argv[1:4]
+rc_file, version, homepage, maker = sys.argv[1:5]
 parts = [int(p) for p in (version.split(".") + ["0"] * 4)[:4]]
 RUSSIAN = 0x0419
 RT_ICON, RT_VERSION, RT_GROUP_ICON = 3, 16, 14
 ICON_LAYOUT = [(16, 8), (16, 32), (32, 8), (32, 32), (48, 8), (48, 32), (96, 32)]
 STRINGS = {
-    "CompanyName": "Команда Зелумбара",
+    "CompanyName": maker,
     "FileDescription": "Зелумбар",
     "FileVersion": version,
     "InternalName": "Зелумбар",
