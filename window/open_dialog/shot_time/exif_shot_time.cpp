@@ -2,43 +2,54 @@
 
 #include "window/open_dialog/shot_time/civil_time.h"
 
-#include <exiv2/exiv2.hpp>
+#include <libexif/exif-data.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
-// Once per process, before any thread reads: Exiv2's XMP toolkit (a raw file may hold XMP) must
-// be set up on one thread, and its warnings about damaged files would go to stderr.
-void PrepareExiv2() {
-    static const bool prepared = [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-        return true;
-    }();
-    (void)prepared;
-}
+constexpr std::string_view kExifHeader{"Exif\0\0", 6};
+// libexif reads no further than this into an Exif block, as a JPEG segment holds no more.
+constexpr std::size_t kMaxExif = 0xFFFE;
 
-std::string_view TextOf(const Exiv2::ExifData& exif, std::uint16_t tag, std::string& text) {
-    const auto found = exif.findKey(Exiv2::ExifKey(tag, "Photo"));
-    if (found == exif.end())
-        return {};
-    text = found->toString();
-    return text;
-}
+struct TExifDataRelease {
+    void operator()(ExifData* data) const { exif_data_unref(data); }
+};
 
 struct TDateTags {
-    std::uint16_t dateTime, subSeconds, offset;
+    ExifTag dateTime, subSeconds, offset;
 };
-constexpr TDateTags kOriginal{0x9003, 0x9291, 0x9011};
-constexpr TDateTags kDigitized{0x9004, 0x9292, 0x9012};
+constexpr TDateTags kOriginal{EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_TAG_SUB_SEC_TIME_ORIGINAL,
+                              EXIF_TAG_OFFSET_TIME_ORIGINAL};
+constexpr TDateTags kDigitized{EXIF_TAG_DATE_TIME_DIGITIZED, EXIF_TAG_SUB_SEC_TIME_DIGITIZED,
+                               EXIF_TAG_OFFSET_TIME_DIGITIZED};
 
-std::optional<TShotTime> ShotTimeFromExifData(const Exiv2::ExifData& exif) {
-    std::string text;
+std::string_view TextOf(ExifContent* exif, ExifTag tag) {
+    const ExifEntry* entry = exif_content_get_entry(exif, tag);
+    if (!entry || entry->format != EXIF_FORMAT_ASCII || !entry->data)
+        return {};
+    return {reinterpret_cast<const char*>(entry->data), entry->size};
+}
+
+} // namespace
+
+std::optional<TShotTime> ShotTimeFromExifSegment(std::string_view segment) {
+    const std::unique_ptr<ExifData, TExifDataRelease> data(exif_data_new());
+    if (!data)
+        return std::nullopt;
+    // As read, not mended: the mending that libexif does by default (adding the entries the
+    // standard asks for) is of no use here and takes 22 µs of the 26 µs of a camera's block.
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(segment.data()),
+                        static_cast<unsigned>(std::min(segment.size(), kMaxExif)));
+    ExifContent* exif = data->ifd[EXIF_IFD_EXIF];
     for (const TDateTags& tags : {kOriginal, kDigitized}) {
-        std::optional<TShotTime> time = ParseExifDateTime(TextOf(exif, tags.dateTime, text));
+        std::optional<TShotTime> time = ParseExifDateTime(TextOf(exif, tags.dateTime));
         if (!time)
             continue;
-        time->milliseconds = ParseSubSeconds(TextOf(exif, tags.subSeconds, text));
-        const std::optional<int> offset = ParseUtcOffset(TextOf(exif, tags.offset, text));
+        time->milliseconds = ParseSubSeconds(TextOf(exif, tags.subSeconds));
+        const std::optional<int> offset = ParseUtcOffset(TextOf(exif, tags.offset));
         time->seconds = offset ? SecondsOfUtcClock(time->year, time->month, time->day, time->hour,
                                                    time->minute, time->second) -
                                      *offset
@@ -48,38 +59,14 @@ std::optional<TShotTime> ShotTimeFromExifData(const Exiv2::ExifData& exif) {
     return std::nullopt;
 }
 
-const Exiv2::byte* BytesOf(std::string_view bytes) {
-    return reinterpret_cast<const Exiv2::byte*>(bytes.data());
-}
-
-} // namespace
-
-std::optional<TShotTime> ShotTimeFromExifBlock(std::string_view tiff) {
-    PrepareExiv2();
-    try {
-        Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, BytesOf(tiff), static_cast<std::uint32_t>(tiff.size()));
-        return ShotTimeFromExifData(exif);
-    } catch (...) { // Exiv2 throws on damaged data; such a file has no date
+std::optional<TShotTime> ShotTimeFromTiff(std::string_view tiff) {
+    if (tiff.size() < 8)
         return std::nullopt;
-    }
-}
-
-std::optional<TShotTime> ShotTimeFromImage(std::string_view image) {
-    PrepareExiv2();
-    try {
-        const auto read =
-            Exiv2::ImageFactory::open(BytesOf(image), static_cast<long>(image.size()));
-        if (!read.get())
-            return std::nullopt;
-        try {
-            read->readMetadata();
-        } catch (...) {
-            // The head ends inside a part that Exiv2 then calls damaged; the Exif it decoded
-            // before that still stands.
-        }
-        return ShotTimeFromExifData(read->exifData());
-    } catch (...) {
-        return std::nullopt;
-    }
+    std::string segment(kExifHeader);
+    segment.append(tiff.substr(0, kMaxExif - kExifHeader.size()));
+    // Olympus and Panasonic put their own number where TIFF has 42; the IFDs are TIFF's.
+    const bool little = tiff[0] == 'I';
+    segment[kExifHeader.size() + (little ? 2 : 3)] = 42;
+    segment[kExifHeader.size() + (little ? 3 : 2)] = 0;
+    return ShotTimeFromExifSegment(segment);
 }

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 class TFileRegions {
@@ -25,10 +25,17 @@ public:
     std::string_view Read(std::int64_t offset, std::size_t length);
 
 private:
+    // Bytes read from the file; not cleared before, as they are read over at once.
+    struct TBuffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::string_view View() const { return {bytes.get(), size}; }
+    };
     bool ReadAt(std::int64_t offset, char* into, std::size_t length);
 
     int file_;
     std::int64_t size_;
-    std::string head_;
-    std::string region_;
+    TBuffer head_;
+    TBuffer region_;
+    std::size_t regionCapacity_ = 0;
 };

@@ -42,7 +42,7 @@ std::string_view FindJpegExif(TFileRegions& file) {
         if (kind == 0xE1 && length >= 2 + kExifSignature.size()) {
             const std::string_view payload = file.Read(offset + 4, length - 2);
             if (payload.substr(0, kExifSignature.size()) == kExifSignature)
-                return payload.substr(kExifSignature.size());
+                return payload;
         }
         offset += 2 + static_cast<std::int64_t>(length);
     }

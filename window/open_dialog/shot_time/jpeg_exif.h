@@ -9,6 +9,6 @@
 // True when `head` begins like a JPEG file.
 bool LooksLikeJpeg(std::string_view head);
 
-// The TIFF bytes of the file's Exif segment, valid until `file` is read again; empty when the
-// segments end, break or go on for too long before one is found.
+// The file's Exif segment ("Exif\0\0" and the TIFF bytes), valid until `file` is read again;
+// empty when the segments end, break or go on for too long before one is found.
 std::string_view FindJpegExif(TFileRegions& file);

@@ -13,8 +13,10 @@
 
 namespace {
 
-// A JPEG's Exif segment, a movie's first boxes: one read of this much finds them in most files.
-constexpr std::size_t kHead = 64 << 10;
+// Enough to tell every format and to hold a phone's whole Exif segment; a larger segment (a
+// camera's, with its thumbnail) is read on its own. Reading 64 KiB at once would cost some
+// 6 µs more a photo in the page cache, 40% of a plain open + read + close.
+constexpr std::size_t kHead = 8 << 10;
 
 // TIFF in either byte order, and the raw formats that change its magic number: Olympus ORF
 // ("IIRO", "IIRS", "MMOR") and Panasonic RW2 ("IIU\0"). CR2, NEF, ARW and DNG are plain TIFF.
@@ -33,15 +35,15 @@ std::optional<TShotTime> ReadRegularFile(int descriptor, std::int64_t size) {
     const std::string_view head = file.Head(kHead);
     if (LooksLikeJpeg(head)) {
         const std::string_view exif = FindJpegExif(file);
-        return exif.empty() ? std::nullopt : ShotTimeFromExifBlock(exif);
+        return exif.empty() ? std::nullopt : ShotTimeFromExifSegment(exif);
     }
     // A raw file keeps its Exif in the first few KiB after the header, its previews and image
-    // data after that; Exiv2 reads it from the head in memory and skips what points past it.
+    // data after that.
     if (LooksLikeTiff(head))
-        return ShotTimeFromImage(file.Head(TFileRegions::kMaxRegion));
+        return ShotTimeFromTiff(file.Head(64 << 10));
     if (IsHeif(head)) {
         const std::string_view exif = FindHeifExif(file);
-        return exif.empty() ? std::nullopt : ShotTimeFromExifBlock(exif);
+        return exif.empty() ? std::nullopt : ShotTimeFromTiff(exif);
     }
     if (!FirstBoxType(head).empty())
         return ShotTimeFromMovie(file);
