@@ -53,16 +53,23 @@ std::optional<TShotTime> ReadRegularFile(int descriptor, std::int64_t size) {
 } // namespace
 
 std::optional<TShotTime> ReadShotTime(int folder, const std::string& name) {
-    // Looked at before it is opened: opening a FIFO would wait for a writer, opening a device
-    // may act on it.
-    struct stat named {};
-    if (fstatat(folder, name.c_str(), &named, 0) != 0 || !S_ISREG(named.st_mode))
+    struct stat listed {};
+    if (fstatat(folder, name.c_str(), &listed, 0) != 0)
+        return std::nullopt;
+    return ReadShotTime(folder, name, listed);
+}
+
+std::optional<TShotTime> ReadShotTime(int folder, const std::string& name,
+                                      const struct stat& listed) {
+    // Looked at before it is opened: opening a FIFO would wait for a writer (O_NONBLOCK stops
+    // that too), opening a device may act on it. What is opened must be what was looked at.
+    if (!S_ISREG(listed.st_mode))
         return std::nullopt;
     const TFileDescriptor file(
         openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
     if (!file.Valid() || fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        opened.st_dev != listed.st_dev || opened.st_ino != listed.st_ino)
         return std::nullopt;
     return ReadRegularFile(file.Get(), opened.st_size);
 }

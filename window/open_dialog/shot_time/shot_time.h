@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,12 @@ struct TShotTime {
 // The date of the regular file `name` in the folder `folder` (a descriptor, or AT_FDCWD for a
 // path). A link is followed to a regular file; a FIFO, a device or a folder is never opened.
 std::optional<TShotTime> ReadShotTime(int folder, const std::string& name);
+
+// The same for a file whose status the caller read already (with fstatat following links, as
+// a folder's listing does): one system call fewer, 1 µs of 16. Nothing when it is not a regular
+// file, or when the file opened is another than `listed` (replaced since).
+std::optional<TShotTime> ReadShotTime(int folder, const std::string& name,
+                                      const struct stat& listed);
 
 // The date of the regular file open as `file`: the same as above once the file is open. The
 // descriptor's offset is not used or moved.

@@ -457,6 +457,24 @@ TEST(ShotTime, theFolderDescriptorNamesTheFolder) {
     EXPECT_EQ(WallClock(*time), "2023-07-14 10:20:30");
 }
 
+// The dialog hands over the status its listing read: a file replaced since then is not the
+// file listed, and gives no date even when the new one has one.
+TEST(ShotTime, aFileReplacedSinceTheListingGivesNoDate) {
+    const TScratchFolder folder;
+    folder.Write("photo.jpg", JpegShot(Shot("2023:07:14 10:20:30")));
+    folder.Write("other.jpg", JpegShot(Shot("2001:01:01 01:01:01")));
+    const int directory = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    struct stat listed {};
+    ASSERT_EQ(fstatat(directory, "photo.jpg", &listed, 0), 0);
+    const std::optional<TShotTime> before = ReadShotTime(directory, "photo.jpg", listed);
+    ASSERT_EQ(renameat(directory, "other.jpg", directory, "photo.jpg"), 0);
+    const std::optional<TShotTime> after = ReadShotTime(directory, "photo.jpg", listed);
+    close(directory);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(WallClock(*before), "2023-07-14 10:20:30");
+    EXPECT_FALSE(after.has_value());
+}
+
 double PeakResidentMiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
