@@ -8,7 +8,9 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -381,6 +383,40 @@ TEST_P(UndatedFile, hasNoDate) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UndatedFile, testing::ValuesIn(kUndatedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TRealFile {
+    const char* name;
+    const char* wallClock; // empty: no date
+    const char* utc;
+};
+
+// Files as ffmpeg and libheif write them (data/README.md says how they were made).
+const TRealFile kRealFiles[] = {
+    {"moov-at-end.mp4", "2021-06-15 10:30:45", "2021-06-15 08:30:45"},
+    {"faststart.mp4", "2020-01-01 00:59:59", "2019-12-31 23:59:59"},
+    {"quicktime.mov", "2010-03-04 06:06:07", "2010-03-04 05:06:07"},
+    {"no-date.mp4", "", ""},
+    {"photo.heic", "2020-09-08 07:06:05", "2020-09-08 05:06:05"},
+};
+
+class RealFile : public testing::TestWithParam<TRealFile> {};
+
+TEST_P(RealFile, givesTheDateItsWriterPutIn) {
+    const std::optional<TShotTime> time =
+        ReadShotTime(AT_FDCWD, std::string(SHOT_TIME_DATA) + "/" + GetParam().name);
+    ASSERT_EQ(time.has_value(), *GetParam().wallClock != '\0');
+    if (time) {
+        EXPECT_EQ(WallClock(*time), GetParam().wallClock);
+        EXPECT_EQ(time->seconds, UtcSeconds(GetParam().utc));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, RealFile, testing::ValuesIn(kRealFiles), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+    return name;
+});
 
 // Every cut of a dated file, at every length, is read to an end: a date or none, no crash.
 TEST(ShotTime, everyTruncationOfEachFormatEnds) {
