@@ -4,6 +4,7 @@
 // Europe/Berlin, whose summer time tells a local clock from UTC and from a fixed offset.
 #include "shot_time_fixtures.h"
 #include "window/open_dialog/shot_time/shot_time.h"
+#include "window/open_dialog/shot_time/shot_time_names.h"
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
@@ -509,6 +510,16 @@ TEST(ShotTime, aFileReplacedSinceTheListingGivesNoDate) {
     ASSERT_TRUE(before.has_value());
     EXPECT_EQ(WallClock(*before), "2023-07-14 10:20:30");
     EXPECT_FALSE(after.has_value());
+}
+
+TEST(ShotTime, theKindsOfFileAreToldByTheirExtension) {
+    for (const char* name : {"IMG_0001.JPG", "photo.jpeg", "scan.TIFF", "raw.Cr2", "raw.nef",
+                             "raw.ARW", "raw.dng", "raw.orf", "raw.RW2", "phone.HEIC", "still.avif",
+                             "clip.mp4", "clip.MOV", "clip.m4v", ".hidden.jpg"})
+        EXPECT_TRUE(HasShotTimeExtension(name)) << name;
+    for (const char* name : {"notes.txt", "jpg", ".jpg", "archive.jpg.zip", "photo.jpgx", "photo.",
+                             "README", "film.mkv", "picture.png"})
+        EXPECT_FALSE(HasShotTimeExtension(name)) << name;
 }
 
 double PeakResidentMiB() {
