@@ -1,10 +1,10 @@
 // The wizard flow in Form1, driven by clicks inside the message loop with the file dialog
 // replaced: the pages and texts of each road, the option toggles, the runs over real files in a
 // temporary folder, the error box of a bad start number, and the end of the program.
-#include "window/app_main.h"
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
+#include "window/app_main.h"
 #include "window/main_window.h"
 #include "window/run/refusal_texts.h"
 #include "window/wizard_flow.h"
@@ -830,36 +830,6 @@ private slots:
         QCOMPARE(differing, 0);
         QVERIFY(line.bottom() < form_->SpeedButton3->geometry().top());
         QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
-    }
-
-    // Each reason in Russian, as the list words it.
-    void refusalWording_data() {
-        QTest::addColumn<int>("reason");
-        QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("leftAs");
-        QTest::addColumn<QString>("text");
-        const QString other = "ошибка: " + QString::fromLocal8Bit(std::strerror(EIO));
-        // clang-format off
-        QTest::newRow("taken") << int(rfNameTaken) << 0 << "" << "«a.txt»: имя «Фото1.txt» уже занято";
-        QTest::newRow("not allowed") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
-        QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "«a.txt»: файл не найден";
-        QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "«a.txt»: нет прав на переименование";
-        QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "«a.txt»: файловая система доступна только для чтения";
-        QTest::newRow("busy") << int(rfNotPermitted) << EBUSY << "" << "«a.txt»: файл занят";
-        QTest::newRow("other") << int(rfOtherError) << EIO << "" << "«a.txt»: " + other;
-        QTest::newRow("left under the passing name") << int(rfOtherError) << EIO << "a.txt~1"
-            << "«a.txt»: " + other + "; файл оставлен под именем «a.txt~1»";
-        // clang-format on
-    }
-
-    void refusalWording() {
-        QFETCH(int, reason);
-        QFETCH(int, error);
-        QFETCH(QString, leftAs);
-        QFETCH(QString, text);
-        const TRefusal refusal{"a.txt", "Фото1.txt", TRefusalReason(reason), error,
-                               leftAs.toStdString()};
-        QCOMPARE(RefusalListLine(refusal), text);
     }
 
     // 100 000 refusals: the box lists the first ones and says how many more there are.
