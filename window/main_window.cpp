@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 
 TForm1* Form1 = nullptr;
 
@@ -60,6 +61,38 @@ void TForm1::EndRun() {
     emit RunEnded();
     if (closeAfterRun_)
         close();
+}
+
+QRect FitOnScreen(QRect frame, const QRect& available) {
+    frame.setSize(frame.size().boundedTo(available.size()));
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    if (frame.left() < available.left())
+        frame.moveLeft(available.left());
+    if (frame.top() < available.top())
+        frame.moveTop(available.top());
+    return frame;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        KeepOnScreen();
+    }
+}
+
+void TForm1::KeepOnScreen() {
+    // The designed place counts pixels of 96 dpi: at 200 % on a 1024 x 768 screen, which is
+    // 512 x 384 of them, the window would reach 516, 476 and «Обзор» be out of reach.
+    const QRect frame = frameGeometry();
+    const QRect fitted = FitOnScreen(frame, screen()->availableGeometry());
+    if (fitted.size() != frame.size())
+        setFixedSize(size() - (frame.size() - fitted.size()));
+    if (fitted.topLeft() != frame.topLeft())
+        move(fitted.topLeft());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -2,11 +2,12 @@
 // and the click handlers that the design binds. Form1 is the program's one window.
 #pragma once
 
+#include "ui_main_window.h"
 #include "window/open_dialog/open_dialog.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
-#include "ui_main_window.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -50,16 +51,23 @@ public slots:
     void SpeedButton8Click();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EndRun();
+    void KeepOnScreen();
 
     TRunWorker worker_;
     TRunProgress* progress_;
     std::function<void()> finish_;
     bool closeAfterRun_ = false;
+    bool placed_ = false;
 };
 
 extern TForm1* Form1;
+
+// Where a window's frame stands on a screen whose free area is `available`: where it stands
+// now if it fits there, else moved the least way into the area, and never larger than it.
+QRect FitOnScreen(QRect frame, const QRect& available);

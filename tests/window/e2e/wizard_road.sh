@@ -3,7 +3,8 @@
 # pick three files in the file dialog by typing their folder and names, choose an operation,
 # finish, exit. Then the files on disk and the exit code are checked.
 # Usage: wizard_road.sh ROAD PROGRAM, ROAD one of: name, lower, bad-start-number, taken.
-# Starts its own Xvfb through xvfb-run; with SCREENSHOTS=folder it keeps a picture of each page.
+# Starts its own Xvfb through xvfb-run; with SCREENSHOTS=folder it keeps a picture of each page
+# (ImageMagick's import). QT_SCALE_FACTOR=2 runs it at 200 %.
 set -u
 road=$1
 program=$(realpath "$2")
