@@ -5,8 +5,6 @@
 #include "window/font_substitutes.h"
 #include "window/wizard_flow.h"
 
-#include "engine/run_report.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -38,15 +36,15 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::StartRun(std::function<void()> run, std::function<void()> finish) {
+void TForm1::StartRun(std::function<void(TRunReport&)> run, std::function<void()> finish) {
     if (worker_.Running())
         return;
     finish_ = std::move(finish);
     // Until the run ends the window takes no clicks or keys: nothing may start a second run or
     // change an option. It is not disabled, so a short run looks as if it had no thread at all.
     QApplication::instance()->installEventFilter(this);
-    progress_->Start(SelectionCount);
     worker_.Start(std::move(run), this, [this] { EndRun(); });
+    progress_->Start(SelectionCount, worker_.Report());
 }
 
 void TForm1::EndRun() {
@@ -54,7 +52,7 @@ void TForm1::EndRun() {
     QApplication::instance()->removeEventFilter(this);
     std::function<void()> finish = std::exchange(finish_, nullptr);
     RunGuarded([&] {
-        worker_.Finish();
+        LastReport = worker_.Finish();
         if (!closeAfterRun_)
             finish();
     });
@@ -98,7 +96,7 @@ void TForm1::KeepOnScreen() {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (worker_.Running()) {
         // The run stops after the file being renamed; the window closes once it has.
-        StopRequested.store(true);
+        worker_.Report().stopRequested.store(true);
         closeAfterRun_ = true;
         event->ignore();
         return;

@@ -29,8 +29,13 @@ public:
     TRunProgress& RunProgress() { return *progress_; }
 
     // Runs `run` on the worker while the window stays alive and takes no input; then, back on
-    // this thread, `finish` (skipped when the run threw: the error box shows what).
-    void StartRun(std::function<void()> run, std::function<void()> finish);
+    // this thread, keeps the run's report in LastReport and calls `finish` (skipped when the
+    // run threw: the error box shows what).
+    void StartRun(std::function<void(TRunReport&)> run, std::function<void()> finish);
+
+    // What the last run that has ended did, as the worker handed it over; never null, and
+    // empty until a run has ended.
+    std::unique_ptr<TRunReport> LastReport = std::make_unique<TRunReport>();
 
 signals:
     void RunEnded();

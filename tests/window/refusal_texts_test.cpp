@@ -19,7 +19,7 @@ bool HasLatinLetter(const QString& text) {
 }
 
 TRefusal Refused(TRefusalReason reason, int error) {
-    return TRefusal{"a.txt", "Фото1.txt", reason, error, ""};
+    return TRefusal{"a.txt", "Фото1.txt", reason, error, "", ""};
 }
 
 } // namespace

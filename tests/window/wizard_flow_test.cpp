@@ -834,8 +834,9 @@ private slots:
 
     // 100 000 refusals: the box lists the first ones and says how many more there are.
     void longRefusalListStaysSmall() {
-        RunRefusals.assign(100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, ""});
-        FilesVisited = 100000;
+        form_->LastReport->refusals.assign(100000,
+                                           TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, "", ""});
+        form_->LastReport->visited = 100000;
         ProcessedTotal = 100000;
         ShowFinishPage(*form_);
         QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 100000 из 100000"));
@@ -844,7 +845,7 @@ private slots:
         const QStringList lines = boxes_->texts[0].split('\n');
         QCOMPARE(lines.size(), 2 + 20 + 1);
         QCOMPARE(lines.last(), QStringLiteral("…и ещё 99980"));
-        RunRefusals.clear();
+        form_->LastReport->refusals.clear();
     }
 
     // A long run on a slow folder: the dialog comes, counts, the window still paints and takes
@@ -890,7 +891,7 @@ private slots:
 
         const int total = ProcessedTotal;
         QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
-        QCOMPARE(FilesVisited.load(), total);
+        QCOMPARE(form_->LastReport->visited.load(), total);
         QStringList renamed;
         for (int i = 0; i < kFiles; ++i)
             renamed << (i < total ? QString("X%1.txt").arg(i + 1)

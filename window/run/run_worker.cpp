@@ -1,7 +1,5 @@
 #include "window/run/run_worker.h"
 
-#include "engine/run_report.h"
-
 #include <sys/eventfd.h>
 
 #include <cerrno>
@@ -15,15 +13,15 @@ TRunWorker::TRunWorker() : ended_(eventfd(0, EFD_CLOEXEC)) {
 
 TRunWorker::~TRunWorker() {
     if (thread_.joinable()) {
-        StopRequested.store(true);
+        report_->stopRequested.store(true);
         thread_.join();
     }
 }
 
-void TRunWorker::Start(std::function<void()> run, QObject* context, std::function<void()> ended) {
+void TRunWorker::Start(std::function<void(TRunReport&)> run, QObject* context,
+                       std::function<void()> ended) {
     error_ = nullptr;
-    StopRequested.store(false);
-    FilesVisited.store(0);
+    report_ = std::make_unique<TRunReport>();
     endedNotifier_ = new QSocketNotifier(ended_.Get(), QSocketNotifier::Read, context);
     QObject::connect(endedNotifier_, &QSocketNotifier::activated, context,
                      [this, ended = std::move(ended)] {
@@ -33,9 +31,9 @@ void TRunWorker::Start(std::function<void()> run, QObject* context, std::functio
                          }
                          ended();
                      });
-    thread_ = std::thread([this, run = std::move(run)] {
+    thread_ = std::thread([this, run = std::move(run), &report = *report_] {
         try {
-            run();
+            run(report);
         } catch (...) {
             error_ = std::current_exception();
         }
@@ -44,10 +42,12 @@ void TRunWorker::Start(std::function<void()> run, QObject* context, std::functio
     });
 }
 
-void TRunWorker::Finish() {
+std::unique_ptr<TRunReport> TRunWorker::Finish() {
     thread_.join();
     // Deleted later: Finish runs inside the notifier's own signal.
     std::exchange(endedNotifier_, nullptr)->deleteLater();
+    std::unique_ptr<TRunReport> report = std::move(report_);
     if (std::exception_ptr error = std::exchange(error_, nullptr))
         std::rethrow_exception(error);
+    return report;
 }
