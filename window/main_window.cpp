@@ -44,7 +44,7 @@ void TForm1::StartRun(std::function<void(TRunReport&)> run, std::function<void()
     // change an option. It is not disabled, so a short run looks as if it had no thread at all.
     QApplication::instance()->installEventFilter(this);
     worker_.Start(std::move(run), this, [this] { EndRun(); });
-    progress_->Start(SelectionCount, worker_.Report());
+    progress_->Start(OpenDialog1->Files.mid(0, SelectionCount), worker_.Report());
 }
 
 void TForm1::EndRun() {

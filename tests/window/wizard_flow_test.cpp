@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -872,9 +873,19 @@ private slots:
         QProgressDialog* dialog = form_->RunProgress().Dialog();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Зелумбар"));
         QCOMPARE(dialog->maximum(), kFiles);
-        QVERIFY2(dialog->labelText().startsWith("Переименование файлов: ") &&
-                     dialog->labelText().endsWith(" из 3000"),
-                 qPrintable(dialog->labelText()));
+        // How many are done and which file is being renamed, read in the same step.
+        const QStringList told = dialog->labelText().split('\n');
+        const int done = dialog->value();
+        QVERIFY(done > 0);
+        QCOMPARE(told, (QStringList{QString("Переименование файлов: %1 из 3000").arg(done),
+                                    QString("«f%1.txt»").arg(done - 1, 5, 10, QChar('0'))}));
+        // Over the whole window: no button of it stands out beside the dialog.
+        QVERIFY2(dialog->frameGeometry().contains(form_->frameGeometry()),
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(dialog->frameGeometry().x())
+                                .arg(dialog->frameGeometry().y())
+                                .arg(dialog->frameGeometry().width())
+                                .arg(dialog->frameGeometry().height())));
         const int seen = dialog->value();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > seen, 10000);
 
@@ -901,6 +912,32 @@ private slots:
         QCOMPARE(form_->Label6->text(), QString::number(total));
         QVERIFY(!form_->Label7->isVisible());
         QVERIFY(form_->findChildren<QProgressDialog*>().isEmpty());
+    }
+
+    // A name longer than the dialog is wide is cut in its middle, so that its start and its
+    // extension still show; the dialog keeps the window's size.
+    void progressCutsALongName() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back(QString("%1-%2.jpeg")
+                                .arg(QString(200, QChar('w')))
+                                .arg(i, 3, 10, QChar('0'))
+                                .toStdString());
+        MakeFiles(names);
+        SystemCalls.renameat2 = SlowRenameat2;
+        QCOMPARE(RunRoad({"browse", "nowait:SpeedButton6"}), kStillRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form_->RunProgress().Dialog() && form_->RunProgress().Dialog()->isVisible(), 10000);
+        QProgressDialog* dialog = form_->RunProgress().Dialog();
+        QCOMPARE(dialog->size(), form_->size());
+        const auto* text = dialog->findChild<QLabel*>("ProgressText");
+        QVERIFY(text);
+        const QString name = dialog->labelText().split('\n').value(1);
+        QVERIFY2(name.startsWith("«www") && name.endsWith(".jpeg»") && name.contains("…"),
+                 qPrintable(name));
+        QVERIFY(text->fontMetrics().horizontalAdvance(name) <= text->width());
+        QVERIFY(text->geometry().right() <= dialog->width());
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->RunGoingOn(), 20000);
     }
 
     // Closing the window mid-run stops the run after the file being renamed; the loop then

@@ -1,14 +1,20 @@
 #include "window/run/run_progress.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
 
-QString ProgressText(std::int32_t done, std::int32_t total) {
+QString ProgressText(std::int32_t done, qsizetype total) {
     return QStringLiteral("Переименование файлов: %1 из %2").arg(done).arg(total);
 }
+
+// Room the dialog leaves beside its text, from its layout's margins in the Fusion style.
+constexpr int kTextMargins = 24;
 
 } // namespace
 
@@ -25,8 +31,8 @@ TRunProgress::~TRunProgress() {
     delete dialog_;
 }
 
-void TRunProgress::Start(std::int32_t total, TRunReport& report) {
-    total_ = total;
+void TRunProgress::Start(const QStringList& files, TRunReport& report) {
+    files_ = files;
     report_ = &report;
     stopping_ = false;
     delay_.start();
@@ -47,11 +53,22 @@ void TRunProgress::ShowDialog() {
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
-    dialog_->setRange(0, total_);
     auto* stop = new QPushButton(QStringLiteral("Остановить"), dialog_);
     stop->setObjectName(QStringLiteral("StopButton"));
     dialog_->setCancelButton(stop);
+    auto* label = new QLabel(dialog_);
+    label->setObjectName(QStringLiteral("ProgressText"));
+    label->setAlignment(Qt::AlignCenter);
+    dialog_->setLabel(label);
+    auto* bar = new QProgressBar(dialog_);
+    dialog_->setBar(bar);
+    // After the bar: a new bar comes with a range of its own.
+    dialog_->setRange(0, static_cast<int>(files_.size()));
     connect(dialog_, &QProgressDialog::canceled, this, &TRunProgress::Stop);
+    // Over the whole window, whose buttons would stand out beside a smaller dialog and look
+    // as if they could be pressed.
+    dialog_->setFixedSize(window_->size());
+    dialog_->move(window_->frameGeometry().topLeft());
     Update();
     dialog_->show();
     poll_.start();
@@ -61,7 +78,15 @@ void TRunProgress::Update() {
     if (!dialog_ || stopping_)
         return;
     const std::int32_t done = report_->visited.load(std::memory_order_relaxed);
-    dialog_->setLabelText(ProgressText(done, total_));
+    QString text = ProgressText(done, files_.size());
+    // A file is visited as its first step: the last one visited is the one being renamed.
+    if (done > 0 && done <= files_.size()) {
+        const QString name = QFileInfo(files_[done - 1]).fileName();
+        const QFontMetrics metrics = dialog_->findChild<QLabel*>("ProgressText")->fontMetrics();
+        const int room = dialog_->width() - kTextMargins - metrics.horizontalAdvance("«»");
+        text += QStringLiteral("\n«%1»").arg(metrics.elidedText(name, Qt::ElideMiddle, room));
+    }
+    dialog_->setLabelText(text);
     dialog_->setValue(done);
 }
 

@@ -1,5 +1,6 @@
-// The progress of a long run: from half a second on, a dialog of the window tells how many
-// files of the selection are done and offers «Остановить». A shorter run shows nothing.
+// The progress of a long run: from half a second on, a dialog over the whole window tells how
+// many files of the selection are done, which one is being renamed, and offers «Остановить».
+// A shorter run shows nothing.
 #pragma once
 
 #include "engine/run_report.h"
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -18,8 +20,9 @@ public:
     explicit TRunProgress(QWidget* window);
     ~TRunProgress() override;
 
-    // A run of `total` files has started; it counts into `report`, which stays until Finish.
-    void Start(std::int32_t total, TRunReport& report);
+    // A run over `files` (their paths, in the run's order) has started; it counts into
+    // `report`, which stays until Finish.
+    void Start(const QStringList& files, TRunReport& report);
     // The run has ended: the dialog goes, if it came.
     void Finish();
 
@@ -39,6 +42,6 @@ private:
     QTimer poll_;
     QPointer<QProgressDialog> dialog_;
     TRunReport* report_ = nullptr;
-    std::int32_t total_ = 0;
+    QStringList files_;
     bool stopping_ = false;
 };
