@@ -61,6 +61,7 @@ void TRunProgress::ShowDialog() {
     label->setAlignment(Qt::AlignCenter);
     dialog_->setLabel(label);
     auto* bar = new QProgressBar(dialog_);
+    bar->setAccessibleName(QStringLiteral("Переименовано файлов"));
     dialog_->setBar(bar);
     // After the bar: a new bar comes with a range of its own.
     dialog_->setRange(0, static_cast<int>(files_.size()));
