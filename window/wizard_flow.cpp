@@ -64,10 +64,12 @@ void ShowFinishPage(TForm1& form) {
     form.Panel2->hide();
     form.Panel4->hide();
     form.Panel3->show();
-    form.Label6->setText(QString::number(ProcessedTotal));
+    const TRunReport& report = *form.LastReport;
+    // Beside «Всего переименовано:» the files that bear their new names: ProcessedTotal, the
+    // files visited, would count the refused ones as renamed too.
+    form.Label6->setText(QString::number(report.renamed));
     form.Label3->setText(QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
-    const TRunReport& report = *form.LastReport;
     const bool refused = !report.refusals.empty();
     if (refused)
         form.Label7->setText(RefusedLine(report.refusals.size(), report.visited.load()));
