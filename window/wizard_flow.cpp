@@ -12,9 +12,14 @@
 #include "window/run/refusal_texts.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -54,8 +59,33 @@ TSelection ChosenFiles(const TOpenDialog& dialog) {
     return selection;
 }
 
-// How many refusals the box behind «Подробнее…» lists by name.
-constexpr std::size_t kListedRefusals = 20;
+// The list behind «Подробнее…»: every refused file, in a text the user can scroll, select
+// and copy, under the finish page's line. Big enough for some 15 lines of 60 characters.
+void ShowRefusalList(const QString& line, const std::vector<TRefusal>& refusals) {
+    // No parent, as the error box: application-modal, none of the window's style sheets.
+    QDialog box;
+    box.setObjectName(QStringLiteral("RefusalList"));
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowModality(Qt::ApplicationModal);
+    auto* heading = new QLabel(line + QStringLiteral(":"), &box);
+    auto* list = new QPlainTextEdit(&box);
+    list->setObjectName(QStringLiteral("RefusalListText"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setAccessibleName(line);
+    list->setPlainText(RefusalListText(refusals));
+    heading->setBuddy(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(heading);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    const QFontMetrics metrics = list->fontMetrics();
+    const QSize wanted(metrics.averageCharWidth() * 60, metrics.lineSpacing() * 15);
+    box.resize(wanted.boundedTo(box.screen()->availableGeometry().size() * 9 / 10));
+    box.exec();
+}
 
 } // namespace
 
@@ -185,13 +215,5 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::SpeedButton8Click() {
-    RunGuarded([this] {
-        // No parent, as the error box: application-modal, none of the window's style sheets.
-        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                        Label7->text() + QStringLiteral(":\n\n") +
-                            RefusalListText(LastReport->refusals, kListedRefusals),
-                        QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("RefusalList"));
-        box.exec();
-    });
+    RunGuarded([this] { ShowRefusalList(Label7->text(), LastReport->refusals); });
 }

@@ -1,12 +1,18 @@
-// What a screen reader finds in the main window on each page and in the progress dialog:
-// every object it can reach has a role it knows, and a name wherever it is not a plain frame.
+// What a screen reader finds in the main window on each page, in the progress dialog and in
+// the list of refused files: every object it can reach has a role it knows, and a name
+// wherever its role needs one.
 #include "engine/run_report.h"
 #include "window/main_window.h"
 #include "window/run/run_progress.h"
+#include "window/wizard_flow.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,10 +34,12 @@ bool RoleUnknownToScreenReaders(QAccessible::Role role) {
     }
 }
 
-// Frames that only hold others and are passed over without a name.
-bool IsPlainFrame(QAccessible::Role role) {
+// Frames that only hold others, passed over without a name, and the scroll bars of a box,
+// which the box's name covers.
+bool NeedsNoName(QAccessible::Role role) {
     return role == QAccessible::Client || role == QAccessible::Border ||
-           role == QAccessible::Grouping || role == QAccessible::Pane;
+           role == QAccessible::Grouping || role == QAccessible::Pane ||
+           role == QAccessible::ScrollBar;
 }
 
 QString Describe(QAccessibleInterface* object) {
@@ -52,8 +60,7 @@ QStringList Unspoken(QAccessibleInterface* root) {
         if (object->state().invisible)
             continue;
         const bool unnamed = object->text(QAccessible::Name).trimmed().isEmpty();
-        if (RoleUnknownToScreenReaders(object->role()) ||
-            (unnamed && !IsPlainFrame(object->role())))
+        if (RoleUnknownToScreenReaders(object->role()) || (unnamed && !NeedsNoName(object->role())))
             found << Describe(object);
         for (int i = 0; i < object->childCount(); ++i)
             pending << object->child(i);
@@ -102,6 +109,31 @@ private slots:
             Unspoken(QAccessible::queryAccessibleInterface(progress.Dialog()));
         QVERIFY2(unspoken.isEmpty(), qPrintable(unspoken.join('\n')));
         progress.Finish();
+    }
+
+    void refusalListIsSpoken() {
+        TForm1 form;
+        form.LastReport->refusals.assign(3,
+                                         TRefusal{"a.txt", "b.txt", rfNameTaken, 0, "", "B.TXT"});
+        form.LastReport->visited = 3;
+        ShowFinishPage(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList unspoken = {"the list did not come"};
+        QString listName;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(list);
+            QVERIFY(QTest::qWaitForWindowExposed(list));
+            unspoken = Unspoken(QAccessible::queryAccessibleInterface(list));
+            listName = QAccessible::queryAccessibleInterface(list->findChild<QPlainTextEdit*>())
+                           ->text(QAccessible::Name);
+            list->accept();
+        });
+        form.SpeedButton8Click();
+        QVERIFY2(unspoken.isEmpty(), qPrintable(unspoken.join('\n')));
+        QCOMPARE(listName, QStringLiteral("Не переименованы: 3 из 3"));
     }
 };
 

@@ -39,22 +39,24 @@ private slots:
         QTest::addColumn<int>("reason");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("leftAs");
+        QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("text");
         const QString io = QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён");
         // clang-format off
-        QTest::newRow("taken") << int(rfNameTaken) << 0 << "" << "«a.txt»: имя «Фото1.txt» уже занято";
-        QTest::newRow("not allowed") << int(rfNameNotAllowed) << 0 << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
-        QTest::newRow("not allowed, too long") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "«a.txt»: имя «Фото1.txt» недопустимо: слишком длинное имя";
-        QTest::newRow("not allowed, EINVAL") << int(rfNameNotAllowed) << EINVAL << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
-        QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "«a.txt»: файл не найден";
-        QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "«a.txt»: нет прав доступа";
-        QTest::newRow("not permitted, no error") << int(rfNotPermitted) << 0 << "" << "«a.txt»: нет прав на переименование";
-        QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "«a.txt»: носитель доступен только для чтения";
-        QTest::newRow("busy") << int(rfNotPermitted) << EBUSY << "" << "«a.txt»: файл занят";
-        QTest::newRow("other") << int(rfOtherError) << EIO << "" << "«a.txt»: " + io;
-        QTest::newRow("other, no error") << int(rfOtherError) << 0 << "" << "«a.txt»: ошибка";
-        QTest::newRow("pulled card") << int(rfOtherError) << ENOTCONN << "" << "«a.txt»: носитель больше не доступен";
-        QTest::newRow("left under the passing name") << int(rfOtherError) << EIO << "a.txt~1"
+        QTest::newRow("taken") << int(rfNameTaken) << 0 << "" << "" << "«a.txt»: имя «Фото1.txt» уже занято";
+        QTest::newRow("taken, the holder known") << int(rfNameTaken) << 0 << "" << "ФОТО1.TXT" << "«a.txt»: имя «Фото1.txt» уже занято файлом «ФОТО1.TXT»";
+        QTest::newRow("not allowed") << int(rfNameNotAllowed) << 0 << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
+        QTest::newRow("not allowed, too long") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо: слишком длинное имя";
+        QTest::newRow("not allowed, EINVAL") << int(rfNameNotAllowed) << EINVAL << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
+        QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "" << "«a.txt»: файл не найден";
+        QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "" << "«a.txt»: нет прав доступа";
+        QTest::newRow("not permitted, no error") << int(rfNotPermitted) << 0 << "" << "" << "«a.txt»: нет прав на переименование";
+        QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "" << "«a.txt»: носитель доступен только для чтения";
+        QTest::newRow("busy") << int(rfNotPermitted) << EBUSY << "" << "" << "«a.txt»: файл занят";
+        QTest::newRow("other") << int(rfOtherError) << EIO << "" << "" << "«a.txt»: " + io;
+        QTest::newRow("other, no error") << int(rfOtherError) << 0 << "" << "" << "«a.txt»: ошибка";
+        QTest::newRow("pulled card") << int(rfOtherError) << ENOTCONN << "" << "" << "«a.txt»: носитель больше не доступен";
+        QTest::newRow("left under the passing name") << int(rfOtherError) << EIO << "a.txt~1" << ""
             << "«a.txt»: " + io + "; файл оставлен под именем «a.txt~1»";
         // clang-format on
     }
@@ -63,9 +65,11 @@ private slots:
         QFETCH(int, reason);
         QFETCH(int, error);
         QFETCH(QString, leftAs);
+        QFETCH(QString, holder);
         QFETCH(QString, text);
         TRefusal refusal = Refused(TRefusalReason(reason), error);
         refusal.leftAs = leftAs.toStdString();
+        refusal.holderName = holder.toStdString();
         QCOMPARE(RefusalListLine(refusal), text);
     }
 

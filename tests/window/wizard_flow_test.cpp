@@ -10,13 +10,17 @@
 #include "window/wizard_flow.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -157,27 +161,59 @@ std::vector<std::string> NumberedNames(int count) {
 }
 
 // Closes every message box that comes up, as the user would with its OK button, and keeps
-// what it said.
+// what it said; the same for the list of refused files, which it also copies as a user would.
 class TBoxCatcher : public QObject {
 public:
     QStringList texts;
     QStringList titles;
     QList<QMessageBox::Icon> icons;
 
+    // The list of refused files: its heading, its text, and what a select-all and a copy in
+    // the text put on the clipboard.
+    struct TList {
+        QString title;
+        QString heading;
+        QString text;
+        QString copied;
+        bool readOnly = false;
+        bool scrolls = false;
+    };
+    QList<TList> lists;
+
     TBoxCatcher() {
         connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
                 return;
-            texts << box->text();
-            titles << box->windowTitle();
-            icons << box->icon();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts << box->text();
+                titles << box->windowTitle();
+                icons << box->icon();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            } else if (modal->objectName() == "RefusalList") {
+                TakeList(modal);
+            }
         });
         timer_.start(10);
     }
 
 private:
+    void TakeList(QWidget* dialog) {
+        auto* text = dialog->findChild<QPlainTextEdit*>("RefusalListText");
+        auto* heading = dialog->findChild<QLabel*>();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        if (!text || !heading || !buttons)
+            return;
+        QApplication::clipboard()->clear();
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        lists << TList{dialog->windowTitle(), heading->text(),
+                       text->toPlainText(),   QApplication::clipboard()->text(),
+                       text->isReadOnly(),    text->verticalScrollBar()->maximum() > 0};
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+
     QTimer timer_;
 };
 
@@ -927,9 +963,12 @@ private slots:
         QVERIFY(!told->state().invisible);
         QVERIFY(form_->SpeedButton8->isVisible());
         QCOMPARE(form_->SpeedButton8->text(), QStringLiteral("Подробнее…"));
-        QCOMPARE(boxes_->texts, QStringList{line + ":\n\n" + list.join('\n')});
-        QCOMPARE(boxes_->titles, QStringList{"Зелумбар"});
-        QCOMPARE(boxes_->icons, QList{QMessageBox::Warning});
+        QCOMPARE(boxes_->texts, QStringList{});
+        QCOMPARE(boxes_->lists.size(), 1);
+        QCOMPARE(boxes_->lists[0].title, QStringLiteral("Зелумбар"));
+        QCOMPARE(boxes_->lists[0].heading, line + ":");
+        QCOMPARE(boxes_->lists[0].text, list.join('\n'));
+        QCOMPARE(boxes_->lists[0].copied, list.join('\n'));
     }
 
     // Without a refusal the finish page is the design's, pixel for pixel (the picture was taken
@@ -971,19 +1010,55 @@ private slots:
         QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
     }
 
-    // 100 000 refusals: the box lists the first ones and says how many more there are.
-    void longRefusalListStaysSmall() {
-        form_->LastReport->refusals.assign(100000,
-                                           TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, "", ""});
+    // 30 names taken in another letter case: the list names each holder as spelt on disk,
+    // all 30 of them, in a read-only text that scrolls and copies whole.
+    void thirtyRefusalsAllListedWithTheirHolders() {
+        MakeFiles(NumberedNames(30));
+        QStringList expected;
+        for (int i = 0; i < 30; ++i) {
+            const QString holder = QString("X%1.TXT").arg(i + 1);
+            WriteFile(QFile::encodeName(folder_->path()).toStdString(), holder.toStdString(),
+                      "in the way");
+            expected << QString("«%1»: имя «x%2.txt» уже занято файлом «%3»")
+                            .arg(QString::fromStdString(names_[std::size_t(i)]))
+                            .arg(i + 1)
+                            .arg(holder);
+        }
+        QCOMPARE(RunRoad({"browse", "SpeedButton4", "type:x", "SpeedButton2", "SpeedButton8"}),
+                 kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(form_->Label6->text(), "0");
+        QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 30 из 30"));
+        QCOMPARE(boxes_->lists.size(), 1);
+        const TBoxCatcher::TList& list = boxes_->lists[0];
+        QCOMPARE(list.heading, QStringLiteral("Не переименованы: 30 из 30:"));
+        QCOMPARE(list.text.split('\n').size(), 30);
+        QCOMPARE(list.copied, list.text);
+        if (form_->LastReport->refusals[0].holderName.empty())
+            QEXPECT_FAIL("", "the engine does not name the holder of a taken name yet", Continue);
+        QCOMPARE(list.text.split('\n'), expected);
+        QVERIFY(list.readOnly);
+        QVERIFY(list.scrolls);
+        // Nothing on disk changed but what the run was refused.
+        TListing onDisk = Unchanged();
+        for (int i = 0; i < 30; ++i)
+            onDisk[QString("X%1.TXT").arg(i + 1).toStdString()] = "in the way";
+        QCOMPARE(Listing(folder_->path()), onDisk);
+    }
+
+    // 100 000 refusals: the list holds every one of them.
+    void longRefusalListHoldsAll() {
+        form_->LastReport->refusals.assign(
+            100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, "", "B.TXT"});
         form_->LastReport->visited = 100000;
-        ProcessedTotal = 100000;
         ShowFinishPage(*form_);
         QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 100000 из 100000"));
         QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
-        QCOMPARE(boxes_->texts.size(), 1);
-        const QStringList lines = boxes_->texts[0].split('\n');
-        QCOMPARE(lines.size(), 2 + 20 + 1);
-        QCOMPARE(lines.last(), QStringLiteral("…и ещё 99980"));
+        QCOMPARE(boxes_->lists.size(), 1);
+        const QStringList lines = boxes_->lists[0].text.split('\n');
+        QCOMPARE(lines.size(), 100000);
+        QCOMPARE(lines.last(), QStringLiteral("«a.txt»: имя «b.txt» уже занято файлом «B.TXT»"));
+        QCOMPARE(boxes_->lists[0].copied.size(), boxes_->lists[0].text.size());
         form_->LastReport->refusals.clear();
     }
 

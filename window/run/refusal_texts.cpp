@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -24,7 +23,11 @@ QString RefusalReasonText(const TRefusal& refusal) {
     QString text;
     switch (refusal.reason) {
     case rfNameTaken:
-        text = QStringLiteral("имя %1 уже занято").arg(NameText(refusal.newName));
+        // The holder as spelt on disk: where "x1.txt" was wanted, "X1.TXT" may hold it.
+        text = refusal.holderName.empty()
+                   ? QStringLiteral("имя %1 уже занято").arg(NameText(refusal.newName))
+                   : QStringLiteral("имя %1 уже занято файлом %2")
+                         .arg(NameText(refusal.newName), NameText(refusal.holderName));
         break;
     case rfNameNotAllowed:
         text = QStringLiteral("имя %1 недопустимо").arg(NameText(refusal.newName));
@@ -54,12 +57,10 @@ QString RefusalListLine(const TRefusal& refusal) {
     return QStringLiteral("%1: %2").arg(NameText(refusal.bareName), RefusalReasonText(refusal));
 }
 
-QString RefusalListText(const std::vector<TRefusal>& refusals, std::size_t shown) {
+QString RefusalListText(const std::vector<TRefusal>& refusals) {
     QStringList lines;
-    const std::size_t listed = std::min(shown, refusals.size());
-    for (std::size_t i = 0; i < listed; ++i)
-        lines << RefusalListLine(refusals[i]);
-    if (listed < refusals.size())
-        lines << QStringLiteral("…и ещё %1").arg(refusals.size() - listed);
+    lines.reserve(static_cast<qsizetype>(refusals.size()));
+    for (const TRefusal& refusal : refusals)
+        lines << RefusalListLine(refusal);
     return lines.join(QLatin1Char('\n'));
 }
