@@ -2,6 +2,7 @@
 
 #include "engine/rename_in_place.h"
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <sys/stat.h>

@@ -3,7 +3,6 @@
 #include "window/accessible_relations.h"
 #include "window/error_box.h"
 #include "window/font_substitutes.h"
-#include "window/wizard_flow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,15 +35,19 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::StartRun(std::function<void(TRunReport&)> run, std::function<void()> finish) {
+void TForm1::StartRun(TSelection selection, std::function<void(const TSelection&, TRunReport&)> run,
+                      std::function<void()> finish) {
     if (worker_.Running())
         return;
     finish_ = std::move(finish);
     // Until the run ends the window takes no clicks or keys: nothing may start a second run or
     // change an option. It is not disabled, so a short run looks as if it had no thread at all.
     QApplication::instance()->installEventFilter(this);
-    worker_.Start(std::move(run), this, [this] { EndRun(); });
-    progress_->Start(OpenDialog1->Files.mid(0, SelectionCount), worker_.Report());
+    // Shared with the progress, which names the file being renamed.
+    auto files = std::make_shared<const TSelection>(std::move(selection));
+    worker_.Start([files, run = std::move(run)](TRunReport& report) { run(*files, report); }, this,
+                  [this] { EndRun(); });
+    progress_->Start(files, worker_.Report());
 }
 
 void TForm1::EndRun() {

@@ -134,7 +134,8 @@ void TForm1::SpeedButton2Click() {
             // ended; a start number that does not convert leaves them as they were.
             auto options = std::make_shared<TNumberingOptions>(NumberingOptions);
             StartRun(
-                [selection = ChosenFiles(*OpenDialog1), bytes, options](TRunReport& report) {
+                ChosenFiles(*OpenDialog1),
+                [bytes, options](const TSelection& selection, TRunReport& report) {
                     RenameNumbered(selection, bytes, *options, report);
                 },
                 [this, options] {
@@ -142,9 +143,12 @@ void TForm1::SpeedButton2Click() {
                     ShowFinishPage(*this);
                 });
         } else if (RenameMode == rmChangeExtension) {
-            StartRun([selection = ChosenFiles(*OpenDialog1),
-                      bytes](TRunReport& report) { ReplaceExtensions(selection, bytes, report); },
-                     [this] { ShowFinishPage(*this); });
+            StartRun(
+                ChosenFiles(*OpenDialog1),
+                [bytes](const TSelection& selection, TRunReport& report) {
+                    ReplaceExtensions(selection, bytes, report);
+                },
+                [this] { ShowFinishPage(*this); });
         }
     });
 }
@@ -178,17 +182,23 @@ void TForm1::SpeedButton5Click() {
 
 void TForm1::SpeedButton6Click() {
     RunGuarded([this] {
-        StartRun([selection = ChosenFiles(*OpenDialog1)](
-                     TRunReport& report) { ChangeExtensionCase(selection, cdUpper, report); },
-                 [this] { ShowFinishPage(*this); });
+        StartRun(
+            ChosenFiles(*OpenDialog1),
+            [](const TSelection& selection, TRunReport& report) {
+                ChangeExtensionCase(selection, cdUpper, report);
+            },
+            [this] { ShowFinishPage(*this); });
     });
 }
 
 void TForm1::SpeedButton7Click() {
     RunGuarded([this] {
-        StartRun([selection = ChosenFiles(*OpenDialog1)](
-                     TRunReport& report) { ChangeExtensionCase(selection, cdLower, report); },
-                 [this] { ShowFinishPage(*this); });
+        StartRun(
+            ChosenFiles(*OpenDialog1),
+            [](const TSelection& selection, TRunReport& report) {
+                ChangeExtensionCase(selection, cdLower, report);
+            },
+            [this] { ShowFinishPage(*this); });
     });
 }
 

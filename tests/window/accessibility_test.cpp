@@ -103,7 +103,9 @@ private slots:
         TRunProgress progress(&window);
         TRunReport report;
         report.visited = 2;
-        progress.Start({"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}, report);
+        progress.Start(std::make_shared<const TSelection>(
+                           TSelection{{"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}, 3}),
+                       report);
         QTRY_VERIFY(progress.Dialog() && progress.Dialog()->isVisible());
         const QStringList unspoken =
             Unspoken(QAccessible::queryAccessibleInterface(progress.Dialog()));

@@ -1,6 +1,6 @@
 #include "window/run/run_progress.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,7 +9,7 @@
 
 namespace {
 
-QString ProgressText(std::int32_t done, qsizetype total) {
+QString ProgressText(std::int32_t done, std::int32_t total) {
     return QStringLiteral("Переименование файлов: %1 из %2").arg(done).arg(total);
 }
 
@@ -31,8 +31,8 @@ TRunProgress::~TRunProgress() {
     delete dialog_;
 }
 
-void TRunProgress::Start(const QStringList& files, TRunReport& report) {
-    files_ = files;
+void TRunProgress::Start(std::shared_ptr<const TSelection> files, TRunReport& report) {
+    files_ = std::move(files);
     report_ = &report;
     stopping_ = false;
     delay_.start();
@@ -43,6 +43,7 @@ void TRunProgress::Finish() {
     poll_.stop();
     delete dialog_;
     report_ = nullptr;
+    files_.reset();
 }
 
 void TRunProgress::ShowDialog() {
@@ -64,7 +65,7 @@ void TRunProgress::ShowDialog() {
     bar->setAccessibleName(QStringLiteral("Переименовано файлов"));
     dialog_->setBar(bar);
     // After the bar: a new bar comes with a range of its own.
-    dialog_->setRange(0, static_cast<int>(files_.size()));
+    dialog_->setRange(0, files_->count);
     connect(dialog_, &QProgressDialog::canceled, this, &TRunProgress::Stop);
     // Over the whole window, whose buttons would stand out beside a smaller dialog and look
     // as if they could be pressed.
@@ -79,10 +80,12 @@ void TRunProgress::Update() {
     if (!dialog_ || stopping_)
         return;
     const std::int32_t done = report_->visited.load(std::memory_order_relaxed);
-    QString text = ProgressText(done, files_.size());
+    QString text = ProgressText(done, files_->count);
     // A file is visited as its first step: the last one visited is the one being renamed.
-    if (done > 0 && done <= files_.size()) {
-        const QString name = QFileInfo(files_[done - 1]).fileName();
+    if (done > 0 && done <= files_->count) {
+        const std::string_view bare = BareName(files_->paths[static_cast<std::size_t>(done - 1)]);
+        const QString name =
+            QFile::decodeName(QByteArray(bare.data(), static_cast<qsizetype>(bare.size())));
         const QFontMetrics metrics = dialog_->findChild<QLabel*>("ProgressText")->fontMetrics();
         const int room = dialog_->width() - kTextMargins - metrics.horizontalAdvance("«»");
         text += QStringLiteral("\n«%1»").arg(metrics.elidedText(name, Qt::ElideMiddle, room));

@@ -3,15 +3,16 @@
 // A shorter run shows nothing.
 #pragma once
 
+#include "engine/rename_batch.h"
 #include "engine/run_report.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
 class TRunProgress : public QObject {
     Q_OBJECT
@@ -20,9 +21,8 @@ public:
     explicit TRunProgress(QWidget* window);
     ~TRunProgress() override;
 
-    // A run over `files` (their paths, in the run's order) has started; it counts into
-    // `report`, which stays until Finish.
-    void Start(const QStringList& files, TRunReport& report);
+    // A run over `files` has started; it counts into `report`, which stays until Finish.
+    void Start(std::shared_ptr<const TSelection> files, TRunReport& report);
     // The run has ended: the dialog goes, if it came.
     void Finish();
 
@@ -42,6 +42,6 @@ private:
     QTimer poll_;
     QPointer<QProgressDialog> dialog_;
     TRunReport* report_ = nullptr;
-    QStringList files_;
+    std::shared_ptr<const TSelection> files_;
     bool stopping_ = false;
 };

@@ -3,27 +3,26 @@
 // joining the thread, hands over to the window.
 #pragma once
 
-#include "engine/file_descriptor.h"
 #include "engine/run_report.h"
-
-#include <QObject>
-#include <QSocketNotifier>
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
 
+class QObject;
+
 class TRunWorker {
 public:
-    TRunWorker();
+    TRunWorker() = default;
     TRunWorker(const TRunWorker&) = delete;
     TRunWorker& operator=(const TRunWorker&) = delete;
     // A run still going on is stopped and waited for: no file is left half renamed.
     ~TRunWorker();
 
     // Starts `run` on the worker with a fresh report; once it has returned, `ended` is called
-    // on the thread of `context`, between two of its events, and then calls Finish.
+    // on the thread of `context`, between two of its events, and then calls Finish. `context`
+    // outlives the worker.
     void Start(std::function<void(TRunReport&)> run, QObject* context, std::function<void()> ended);
 
     // From Start until Finish.
@@ -35,10 +34,6 @@ public:
     std::unique_ptr<TRunReport> Finish();
 
 private:
-    // The worker's last act is a count into this event descriptor: no Qt call on the worker,
-    // and a hand-over that the thread sanitizer can follow.
-    TFileDescriptor ended_;
-    QSocketNotifier* endedNotifier_ = nullptr; // a child of the run's context
     std::thread thread_;
     std::unique_ptr<TRunReport> report_;
     std::exception_ptr error_;
