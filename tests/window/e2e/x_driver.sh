@@ -100,6 +100,7 @@ expect_on_screen() {
 # The centres of the controls, from their places and sizes in the window's design.
 browse=(152 131)
 change_name=(156 75)
+change_extension=(156 107)
 lower_case=(156 171)
 start_number=(99 115)
 start_text=(236 114)
