@@ -64,16 +64,22 @@ void TForm1::EndRun() {
         close();
 }
 
+namespace {
+
+// The start of a span of `length` on the axis of `available`: `start` itself if the span fits
+// there, else the middle, which leaves room for a window manager's frame not known yet.
+int FitOnAxis(int start, int length, int availableStart, int availableLength) {
+    if (start >= availableStart && start + length <= availableStart + availableLength)
+        return start;
+    return availableStart + (availableLength - length) / 2;
+}
+
+} // namespace
+
 QRect FitOnScreen(QRect frame, const QRect& available) {
     frame.setSize(frame.size().boundedTo(available.size()));
-    if (frame.right() > available.right())
-        frame.moveRight(available.right());
-    if (frame.bottom() > available.bottom())
-        frame.moveBottom(available.bottom());
-    if (frame.left() < available.left())
-        frame.moveLeft(available.left());
-    if (frame.top() < available.top())
-        frame.moveTop(available.top());
+    frame.moveTo(FitOnAxis(frame.x(), frame.width(), available.x(), available.width()),
+                 FitOnAxis(frame.y(), frame.height(), available.y(), available.height()));
     return frame;
 }
 

@@ -76,5 +76,5 @@ private:
 extern TForm1* Form1;
 
 // Where a window's frame stands on a screen whose free area is `available`: where it stands
-// now if it fits there, else moved the least way into the area, and never larger than it.
+// now along each axis on which it fits there, else in the middle of the area; never larger.
 QRect FitOnScreen(QRect frame, const QRect& available);

@@ -115,11 +115,11 @@ private slots:
         // clang-format off
         QTest::newRow("fits") << designed << QRect(0, 0, 1024, 768) << designed;
         QTest::newRow("fits to the last pixel") << designed << QRect(0, 0, 518, 478) << designed;
-        QTest::newRow("200 % of 1024 x 768") << designed << QRect(0, 0, 512, 384) << QRect(204, 165, 308, 219);
-        QTest::newRow("a panel along the bottom") << designed << QRect(0, 0, 1024, 440) << QRect(210, 221, 308, 219);
-        QTest::newRow("a panel along the left") << designed << QRect(300, 0, 724, 768) << QRect(300, 259, 308, 219);
-        QTest::newRow("a second screen to the right") << designed << QRect(1024, 0, 800, 600) << QRect(1024, 259, 308, 219);
-        QTest::newRow("a screen above") << designed << QRect(0, -600, 800, 600) << QRect(210, -219, 308, 219);
+        QTest::newRow("200 % of 1024 x 768") << designed << QRect(0, 0, 512, 384) << QRect(102, 82, 308, 219);
+        QTest::newRow("a panel along the bottom") << designed << QRect(0, 0, 1024, 440) << QRect(210, 110, 308, 219);
+        QTest::newRow("a panel along the left") << designed << QRect(300, 0, 724, 768) << QRect(508, 259, 308, 219);
+        QTest::newRow("a second screen to the right") << designed << QRect(1024, 0, 800, 600) << QRect(1270, 259, 308, 219);
+        QTest::newRow("a screen above") << designed << QRect(0, -600, 800, 600) << QRect(210, -410, 308, 219);
         QTest::newRow("smaller than the window") << designed << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
         QTest::newRow("narrower than the window") << designed << QRect(0, 0, 256, 768) << QRect(0, 259, 256, 219);
         // clang-format on
