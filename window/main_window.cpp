@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 
 TForm1* Form1 = nullptr;
 
@@ -42,11 +43,11 @@ void TForm1::StartRun(TSelection selection, std::function<void(const TSelection&
     // Until the run ends the window takes no clicks or keys: nothing may start a second run or
     // change an option. It is not disabled, so a short run looks as if it had no thread at all.
     QApplication::instance()->installEventFilter(this);
-    const std::int32_t count = selection.count;
-    worker_.Start([selection = std::move(selection),
-                   run = std::move(run)](TRunReport& report) { run(selection, report); },
-                  this, [this] { EndRun(); });
-    progress_->Start(count, worker_.Report());
+    // Shared with the progress, which names the file being renamed.
+    auto files = std::make_shared<const TSelection>(std::move(selection));
+    worker_.Start([files, run = std::move(run)](TRunReport& report) { run(*files, report); }, this,
+                  [this] { EndRun(); });
+    progress_->Start(files, worker_.Report());
 }
 
 void TForm1::EndRun() {
@@ -61,6 +62,44 @@ void TForm1::EndRun() {
     emit RunEnded();
     if (closeAfterRun_)
         close();
+}
+
+namespace {
+
+// The start of a span of `length` on the axis of `available`: `start` itself if the span fits
+// there, else the middle, which leaves room for a window manager's frame not known yet.
+int FitOnAxis(int start, int length, int availableStart, int availableLength) {
+    if (start >= availableStart && start + length <= availableStart + availableLength)
+        return start;
+    return availableStart + (availableLength - length) / 2;
+}
+
+} // namespace
+
+QRect FitOnScreen(QRect frame, const QRect& available) {
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveTo(FitOnAxis(frame.x(), frame.width(), available.x(), available.width()),
+                 FitOnAxis(frame.y(), frame.height(), available.y(), available.height()));
+    return frame;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        KeepOnScreen();
+    }
+}
+
+void TForm1::KeepOnScreen() {
+    // The designed place counts pixels of 96 dpi: at 200 % on a 1024 x 768 screen, which is
+    // 512 x 384 of them, the window would reach 516, 476 and «Обзор» be out of reach.
+    const QRect frame = frameGeometry();
+    const QRect fitted = FitOnScreen(frame, screen()->availableGeometry());
+    if (fitted.size() != frame.size())
+        setFixedSize(size() - (frame.size() - fitted.size()));
+    if (fitted.topLeft() != frame.topLeft())
+        move(fitted.topLeft());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

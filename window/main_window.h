@@ -8,6 +8,7 @@
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -57,16 +58,23 @@ public slots:
     void SpeedButton8Click();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EndRun();
+    void KeepOnScreen();
 
     TRunWorker worker_;
     TRunProgress* progress_;
     std::function<void()> finish_;
     bool closeAfterRun_ = false;
+    bool placed_ = false;
 };
 
 extern TForm1* Form1;
+
+// Where a window's frame stands on a screen whose free area is `available`: where it stands
+// now along each axis on which it fits there, else in the middle of the area; never larger.
+QRect FitOnScreen(QRect frame, const QRect& available);

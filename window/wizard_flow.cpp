@@ -12,9 +12,14 @@
 #include "window/run/refusal_texts.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -54,8 +59,33 @@ TSelection ChosenFiles(const TOpenDialog& dialog) {
     return selection;
 }
 
-// How many refusals the box behind «Подробнее…» lists by name.
-constexpr std::size_t kListedRefusals = 20;
+// The list behind «Подробнее…»: every refused file, in a text the user can scroll, select
+// and copy, under the finish page's line. Big enough for some 15 lines of 60 characters.
+void ShowRefusalList(const QString& line, const std::vector<TRefusal>& refusals) {
+    // No parent, as the error box: application-modal, none of the window's style sheets.
+    QDialog box;
+    box.setObjectName(QStringLiteral("RefusalList"));
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowModality(Qt::ApplicationModal);
+    auto* heading = new QLabel(line + QStringLiteral(":"), &box);
+    auto* list = new QPlainTextEdit(&box);
+    list->setObjectName(QStringLiteral("RefusalListText"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setAccessibleName(line);
+    list->setPlainText(RefusalListText(refusals));
+    heading->setBuddy(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(heading);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    const QFontMetrics metrics = list->fontMetrics();
+    const QSize wanted(metrics.averageCharWidth() * 60, metrics.lineSpacing() * 15);
+    box.resize(wanted.boundedTo(box.screen()->availableGeometry().size() * 9 / 10));
+    box.exec();
+}
 
 } // namespace
 
@@ -64,10 +94,12 @@ void ShowFinishPage(TForm1& form) {
     form.Panel2->hide();
     form.Panel4->hide();
     form.Panel3->show();
-    form.Label6->setText(QString::number(ProcessedTotal));
+    const TRunReport& report = *form.LastReport;
+    // Beside «Всего переименовано:» the files that bear their new names: ProcessedTotal, the
+    // files visited, would count the refused ones as renamed too.
+    form.Label6->setText(QString::number(report.renamed));
     form.Label3->setText(QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
-    const TRunReport& report = *form.LastReport;
     const bool refused = !report.refusals.empty();
     if (refused)
         form.Label7->setText(RefusedLine(report.refusals.size(), report.visited.load()));
@@ -193,13 +225,5 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::SpeedButton8Click() {
-    RunGuarded([this] {
-        // No parent, as the error box: application-modal, none of the window's style sheets.
-        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                        Label7->text() + QStringLiteral(":\n\n") +
-                            RefusalListText(LastReport->refusals, kListedRefusals),
-                        QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("RefusalList"));
-        box.exec();
-    });
+    RunGuarded([this] { ShowRefusalList(Label7->text(), LastReport->refusals); });
 }

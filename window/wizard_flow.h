@@ -26,5 +26,6 @@ extern std::int32_t StartNumberClicks;
 void ResetWizardValues();
 
 // The last step of every run, once it has ended: the finish page with "Завершено!" and the
-// running total, and, when the run refused files, how many and the way to their list.
+// number of files the last run renamed, and, when it refused files, how many of the files it
+// visited and the way to their list.
 void ShowFinishPage(TForm1& form);

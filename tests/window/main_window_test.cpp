@@ -99,6 +99,40 @@ private slots:
         QCOMPARE(form_->focusPolicy(), Qt::NoFocus);
     }
 
+    // Shown on a screen with room for it, the window stands where the design puts it.
+    void shownAtDesignedPlaceWhereItFits() {
+        ShowPage(form_->Panel1);
+        QCOMPARE(form_->pos(), QPoint(210, 259));
+        QCOMPARE(form_->size(), QSize(306, 217));
+    }
+
+    // A frame of 308 x 219 (the window and a frame one pixel wide) on screens of several sizes.
+    void fitOnScreen_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        const QRect designed(210, 259, 308, 219);
+        // clang-format off
+        QTest::newRow("fits") << designed << QRect(0, 0, 1024, 768) << designed;
+        QTest::newRow("fits to the last pixel") << designed << QRect(0, 0, 518, 478) << designed;
+        QTest::newRow("200 % of 1024 x 768") << designed << QRect(0, 0, 512, 384) << QRect(102, 82, 308, 219);
+        QTest::newRow("a panel along the bottom") << designed << QRect(0, 0, 1024, 440) << QRect(210, 110, 308, 219);
+        QTest::newRow("a panel along the left") << designed << QRect(300, 0, 724, 768) << QRect(508, 259, 308, 219);
+        QTest::newRow("a second screen to the right") << designed << QRect(1024, 0, 800, 600) << QRect(1270, 259, 308, 219);
+        QTest::newRow("a screen above") << designed << QRect(0, -600, 800, 600) << QRect(210, -410, 308, 219);
+        QTest::newRow("smaller than the window") << designed << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
+        QTest::newRow("narrower than the window") << designed << QRect(0, 0, 256, 768) << QRect(0, 259, 256, 219);
+        // clang-format on
+    }
+
+    void fitOnScreen() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(FitOnScreen(frame, available), fitted);
+        QVERIFY(available.contains(fitted));
+    }
+
     void pagesAreRaisedPanels() {
         for (QFrame* page : {form_->Panel1, form_->Panel2, form_->Panel3, form_->Panel4}) {
             QCOMPARE(page->frameShape(), QFrame::Panel);

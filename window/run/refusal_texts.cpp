@@ -1,28 +1,16 @@
 #include "window/run/refusal_texts.h"
 
+#include "window/texts/system_error_text.h"
+
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
 // Names are bytes as the file system holds them; shown as the file views show them.
 QString NameText(const std::string& name) {
     return QStringLiteral("«%1»").arg(QFile::decodeName(QByteArray::fromStdString(name)));
-}
-
-QString NotPermittedText(int systemError) {
-    switch (systemError) {
-    case EROFS:
-        return QStringLiteral("файловая система доступна только для чтения");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("файл занят");
-    default:
-        return QStringLiteral("нет прав на переименование");
-    }
 }
 
 } // namespace
@@ -35,23 +23,29 @@ QString RefusalReasonText(const TRefusal& refusal) {
     QString text;
     switch (refusal.reason) {
     case rfNameTaken:
-        text = QStringLiteral("имя %1 уже занято").arg(NameText(refusal.newName));
+        // The holder as spelt on disk: where "x1.txt" was wanted, "X1.TXT" may hold it.
+        text = refusal.holderName.empty()
+                   ? QStringLiteral("имя %1 уже занято").arg(NameText(refusal.newName))
+                   : QStringLiteral("имя %1 уже занято файлом %2")
+                         .arg(NameText(refusal.newName), NameText(refusal.holderName));
         break;
     case rfNameNotAllowed:
         text = QStringLiteral("имя %1 недопустимо").arg(NameText(refusal.newName));
+        // EINVAL says no more than the line does already.
+        if (refusal.systemError != 0 && refusal.systemError != EINVAL)
+            text += QStringLiteral(": ") + SystemErrorText(refusal.systemError);
         break;
     case rfFileGone:
         text = QStringLiteral("файл не найден");
         break;
     case rfNotPermitted:
-        text = NotPermittedText(refusal.systemError);
+        text = refusal.systemError == 0 ? QStringLiteral("нет прав на переименование")
+                                        : SystemErrorText(refusal.systemError);
         break;
     case rfOtherError:
-        // strerror speaks the user's language where the system has the translation.
-        text = refusal.systemError == 0
-                   ? QStringLiteral("ошибка")
-                   : QStringLiteral("ошибка: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(refusal.systemError)));
+        // The program's own words: the C library has none in Russian on most machines.
+        text = refusal.systemError == 0 ? QStringLiteral("ошибка")
+                                        : SystemErrorText(refusal.systemError);
         break;
     }
     if (!refusal.leftAs.empty())
@@ -63,12 +57,10 @@ QString RefusalListLine(const TRefusal& refusal) {
     return QStringLiteral("%1: %2").arg(NameText(refusal.bareName), RefusalReasonText(refusal));
 }
 
-QString RefusalListText(const std::vector<TRefusal>& refusals, std::size_t shown) {
+QString RefusalListText(const std::vector<TRefusal>& refusals) {
     QStringList lines;
-    const std::size_t listed = std::min(shown, refusals.size());
-    for (std::size_t i = 0; i < listed; ++i)
-        lines << RefusalListLine(refusals[i]);
-    if (listed < refusals.size())
-        lines << QStringLiteral("…и ещё %1").arg(refusals.size() - listed);
+    lines.reserve(static_cast<qsizetype>(refusals.size()));
+    for (const TRefusal& refusal : refusals)
+        lines << RefusalListLine(refusal);
     return lines.join(QLatin1Char('\n'));
 }

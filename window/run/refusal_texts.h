@@ -12,12 +12,11 @@
 // "Не переименованы: 2 из 3"
 QString RefusedLine(std::size_t refused, std::int32_t visited);
 
-// Why one file kept its name, e.g. "имя «Foto1.txt» уже занято".
+// Why one file kept its name, e.g. "имя «x1.txt» уже занято файлом «X1.TXT»".
 QString RefusalReasonText(const TRefusal& refusal);
 
 // One line of the list: the old name and the reason.
 QString RefusalListLine(const TRefusal& refusal);
 
-// The first `shown` lines of the list, then how many more there are, so that the box stays
-// small for any number of refusals.
-QString RefusalListText(const std::vector<TRefusal>& refusals, std::size_t shown);
+// Every line of the list, one refused file a line, in the run's order.
+QString RefusalListText(const std::vector<TRefusal>& refusals);

@@ -1,6 +1,9 @@
 #include "window/run/run_progress.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -9,6 +12,9 @@ namespace {
 QString ProgressText(std::int32_t done, std::int32_t total) {
     return QStringLiteral("Переименование файлов: %1 из %2").arg(done).arg(total);
 }
+
+// Room the dialog leaves beside its text, from its layout's margins in the Fusion style.
+constexpr int kTextMargins = 24;
 
 } // namespace
 
@@ -25,8 +31,8 @@ TRunProgress::~TRunProgress() {
     delete dialog_;
 }
 
-void TRunProgress::Start(std::int32_t total, TRunReport& report) {
-    total_ = total;
+void TRunProgress::Start(std::shared_ptr<const TSelection> files, TRunReport& report) {
+    files_ = std::move(files);
     report_ = &report;
     stopping_ = false;
     delay_.start();
@@ -37,6 +43,7 @@ void TRunProgress::Finish() {
     poll_.stop();
     delete dialog_;
     report_ = nullptr;
+    files_.reset();
 }
 
 void TRunProgress::ShowDialog() {
@@ -47,11 +54,23 @@ void TRunProgress::ShowDialog() {
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
-    dialog_->setRange(0, total_);
     auto* stop = new QPushButton(QStringLiteral("Остановить"), dialog_);
     stop->setObjectName(QStringLiteral("StopButton"));
     dialog_->setCancelButton(stop);
+    auto* label = new QLabel(dialog_);
+    label->setObjectName(QStringLiteral("ProgressText"));
+    label->setAlignment(Qt::AlignCenter);
+    dialog_->setLabel(label);
+    auto* bar = new QProgressBar(dialog_);
+    bar->setAccessibleName(QStringLiteral("Переименовано файлов"));
+    dialog_->setBar(bar);
+    // After the bar: a new bar comes with a range of its own.
+    dialog_->setRange(0, files_->count);
     connect(dialog_, &QProgressDialog::canceled, this, &TRunProgress::Stop);
+    // Over the whole window, whose buttons would stand out beside a smaller dialog and look
+    // as if they could be pressed.
+    dialog_->setFixedSize(window_->size());
+    dialog_->move(window_->frameGeometry().topLeft());
     Update();
     dialog_->show();
     poll_.start();
@@ -61,7 +80,17 @@ void TRunProgress::Update() {
     if (!dialog_ || stopping_)
         return;
     const std::int32_t done = report_->visited.load(std::memory_order_relaxed);
-    dialog_->setLabelText(ProgressText(done, total_));
+    QString text = ProgressText(done, files_->count);
+    // A file is visited as its first step: the last one visited is the one being renamed.
+    if (done > 0 && done <= files_->count) {
+        const std::string_view bare = BareName(files_->paths[static_cast<std::size_t>(done - 1)]);
+        const QString name =
+            QFile::decodeName(QByteArray(bare.data(), static_cast<qsizetype>(bare.size())));
+        const QFontMetrics metrics = dialog_->findChild<QLabel*>("ProgressText")->fontMetrics();
+        const int room = dialog_->width() - kTextMargins - metrics.horizontalAdvance("«»");
+        text += QStringLiteral("\n«%1»").arg(metrics.elidedText(name, Qt::ElideMiddle, room));
+    }
+    dialog_->setLabelText(text);
     dialog_->setValue(done);
 }
 

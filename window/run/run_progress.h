@@ -1,7 +1,9 @@
-// The progress of a long run: from half a second on, a dialog of the window tells how many
-// files of the selection are done and offers «Остановить». A shorter run shows nothing.
+// The progress of a long run: from half a second on, a dialog over the whole window tells how
+// many files of the selection are done, which one is being renamed, and offers «Остановить».
+// A shorter run shows nothing.
 #pragma once
 
+#include "engine/rename_batch.h"
 #include "engine/run_report.h"
 
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
 class TRunProgress : public QObject {
     Q_OBJECT
@@ -18,8 +21,8 @@ public:
     explicit TRunProgress(QWidget* window);
     ~TRunProgress() override;
 
-    // A run of `total` files has started; it counts into `report`, which stays until Finish.
-    void Start(std::int32_t total, TRunReport& report);
+    // A run over `files` has started; it counts into `report`, which stays until Finish.
+    void Start(std::shared_ptr<const TSelection> files, TRunReport& report);
     // The run has ended: the dialog goes, if it came.
     void Finish();
 
@@ -39,6 +42,6 @@ private:
     QTimer poll_;
     QPointer<QProgressDialog> dialog_;
     TRunReport* report_ = nullptr;
-    std::int32_t total_ = 0;
+    std::shared_ptr<const TSelection> files_;
     bool stopping_ = false;
 };

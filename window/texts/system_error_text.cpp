@@ -19,6 +19,7 @@ QString SystemErrorText(int systemError) {
     case ENOTCONN:
     case ENODEV:
     case ENXIO:
+    case ENOMEDIUM:
         return QStringLiteral("носитель больше не доступен");
     case ENAMETOOLONG:
         return QStringLiteral("слишком длинное имя");
@@ -54,7 +55,42 @@ QString SystemErrorText(int systemError) {
     case ETIMEDOUT:
         return QStringLiteral("носитель не отвечает");
     case EOPNOTSUPP:
+    case ENOSYS:
         return QStringLiteral("файловая система не поддерживает это действие");
+    case EMEDIUMTYPE:
+        return QStringLiteral("неподходящий тип носителя");
+    case EUCLEAN:
+        return QStringLiteral("файловая система повреждена, нужна проверка");
+    case EFBIG:
+        return QStringLiteral("файл слишком велик");
+    case EOVERFLOW:
+        return QStringLiteral("файл слишком велик для этой системы");
+    case EAGAIN:
+        return QStringLiteral("носитель временно недоступен, попробуйте ещё раз");
+    case EINTR:
+    case ECANCELED:
+        return QStringLiteral("действие прервано");
+    case EREMOTEIO:
+    case EPROTO:
+        return QStringLiteral("ошибка обмена с сетевым носителем");
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ENOLINK:
+    case ESHUTDOWN:
+        return QStringLiteral("сетевой носитель больше не доступен");
+    case ENOKEY:
+    case EKEYEXPIRED:
+    case EKEYREVOKED:
+        return QStringLiteral("зашифрованная папка заперта: нет ключа");
+    case EBADF:
+    case EFAULT:
+        return QStringLiteral("внутренняя ошибка программы");
     default:
         return QStringLiteral("ошибка %1: %2")
             .arg(systemError)

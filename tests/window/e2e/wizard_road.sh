@@ -2,8 +2,10 @@
 # One use of the real program in an X server, as a user makes it with the mouse and keyboard:
 # pick three files in the file dialog by typing their folder and names, choose an operation,
 # finish, exit. Then the files on disk and the exit code are checked.
-# Usage: wizard_road.sh ROAD PROGRAM, ROAD one of: name, lower, bad-start-number, taken.
-# Starts its own Xvfb through xvfb-run; with SCREENSHOTS=folder it keeps a picture of each page.
+# Usage: wizard_road.sh ROAD PROGRAM, ROAD one of: name, extension, lower, bad-start-number,
+# taken.
+# Starts its own Xvfb through xvfb-run; with SCREENSHOTS=folder it keeps a picture of each page
+# (ImageMagick's import). QT_SCALE_FACTOR=2 runs it at 200 %.
 set -u
 road=$1
 program=$(realpath "$2")
@@ -13,6 +15,7 @@ case $road in
 name) first=410 ;;
 lower) first=430 ;;
 taken) first=470 ;;
+extension) first=490 ;;
 *) first=450 ;;
 esac
 # shellcheck source=x_driver.sh
@@ -66,7 +69,7 @@ files=$work/photos
 # Not typed, so its name may be Cyrillic.
 decoy=$work/текущая
 case $road in
-name | bad-start-number)
+name | bad-start-number | extension)
     chosen=(b.JPG c a.txt)
     others=(d.png)
     ;;
@@ -139,6 +142,16 @@ name | bad-start-number | taken)
         dismiss_box "$box"
     fi
     ;;
+extension)
+    click "${change_extension[@]}"
+    click "${name_edit[@]}"
+    wait_focus "$main"
+    type_text "md"
+    shot 4-extension
+    click "${enter[@]}"
+    # c has no dot and keeps its name.
+    expected=(b.md=b.JPG c=c a.md=a.txt d.png=d.png)
+    ;;
 lower)
     click "${lower_case[@]}"
     expected=(A.txt=A.TXT B.jpg=B.Jpg C=C D.tar.gz=D.tar.GZ E.PNG=E.PNG)
@@ -148,7 +161,7 @@ shot 6-finish
 
 leave_program
 
-if [[ $road == lower ]]; then
+if [[ $road == lower || $road == extension ]]; then
     expect_files "$files" "${expected[@]}"
 elif [[ $road == taken ]]; then
     # a.txt came first and its new name was taken; b.txt took the next number.

@@ -80,14 +80,27 @@ type_text() {
     sleep 0.5
 }
 
+# Qt's scale (a whole number here): the window's pixels are the design's times this.
+scale=${QT_SCALE_FACTOR:-1}
+
 # A click at a point of the main window's client area, given as the design's coordinates.
 click() {
-    xdotool mousemove --window "$main" "$1" "$2" click 1
+    xdotool mousemove --window "$main" $(($1 * scale)) $(($2 * scale)) click 1
+}
+
+# The window lies wholly on the screen.
+expect_on_screen() {
+    local X Y WIDTH HEIGHT SCREEN screen_width screen_height
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+    ((X >= 0 && Y >= 0 && X + WIDTH <= screen_width && Y + HEIGHT <= screen_height)) ||
+        fail "window $1 at $X,$Y, $WIDTH x $HEIGHT, off the screen of $screen_width x $screen_height"
 }
 
 # The centres of the controls, from their places and sizes in the window's design.
 browse=(152 131)
 change_name=(156 75)
+change_extension=(156 107)
 lower_case=(156 171)
 start_number=(99 115)
 start_text=(236 114)
@@ -101,6 +114,7 @@ start_program() {
     "$program" &
     pid=$!
     main=$(wait_window ЗЕЛУМБАР) || fail "the window of the program did not appear"
+    expect_on_screen "$main"
 }
 
 # Opens the file dialog and, in its file-name box, where the focus is, opens `folder`.

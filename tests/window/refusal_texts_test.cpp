@@ -1,0 +1,165 @@
+// The words for refused files: every reason the engine gives, and every system error a rename
+// can meet, in the program's own Russian. Run under LANG=C, where the C library speaks English.
+#include "engine/run_report.h"
+#include "window/run/refusal_texts.h"
+#include "window/texts/system_error_text.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+bool HasLatinLetter(const QString& text) {
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    return text.contains(latin);
+}
+
+TRefusal Refused(TRefusalReason reason, int error) {
+    return TRefusal{"a.txt", "Фото1.txt", reason, error, "", ""};
+}
+
+} // namespace
+
+class RefusalTextsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The test means something only where the C library's texts are English.
+    void cLibrarySpeaksEnglishHere() {
+        QCOMPARE(QString::fromLocal8Bit(std::strerror(ENOTCONN)),
+                 QStringLiteral("Transport endpoint is not connected"));
+    }
+
+    // Each reason in Russian, as the list words it.
+    void refusalWording_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("leftAs");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("text");
+        const QString io = QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён");
+        // clang-format off
+        QTest::newRow("taken") << int(rfNameTaken) << 0 << "" << "" << "«a.txt»: имя «Фото1.txt» уже занято";
+        QTest::newRow("taken, the holder known") << int(rfNameTaken) << 0 << "" << "ФОТО1.TXT" << "«a.txt»: имя «Фото1.txt» уже занято файлом «ФОТО1.TXT»";
+        QTest::newRow("not allowed") << int(rfNameNotAllowed) << 0 << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
+        QTest::newRow("not allowed, too long") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо: слишком длинное имя";
+        QTest::newRow("not allowed, EINVAL") << int(rfNameNotAllowed) << EINVAL << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
+        QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "" << "«a.txt»: файл не найден";
+        QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "" << "«a.txt»: нет прав доступа";
+        QTest::newRow("not permitted, no error") << int(rfNotPermitted) << 0 << "" << "" << "«a.txt»: нет прав на переименование";
+        QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "" << "«a.txt»: носитель доступен только для чтения";
+        QTest::newRow("busy") << int(rfNotPermitted) << EBUSY << "" << "" << "«a.txt»: файл занят";
+        QTest::newRow("other") << int(rfOtherError) << EIO << "" << "" << "«a.txt»: " + io;
+        QTest::newRow("other, no error") << int(rfOtherError) << 0 << "" << "" << "«a.txt»: ошибка";
+        QTest::newRow("pulled card") << int(rfOtherError) << ENOTCONN << "" << "" << "«a.txt»: носитель больше не доступен";
+        QTest::newRow("left under the passing name") << int(rfOtherError) << EIO << "a.txt~1" << ""
+            << "«a.txt»: " + io + "; файл оставлен под именем «a.txt~1»";
+        // clang-format on
+    }
+
+    void refusalWording() {
+        QFETCH(int, reason);
+        QFETCH(int, error);
+        QFETCH(QString, leftAs);
+        QFETCH(QString, holder);
+        QFETCH(QString, text);
+        TRefusal refusal = Refused(TRefusalReason(reason), error);
+        refusal.leftAs = leftAs.toStdString();
+        refusal.holderName = holder.toStdString();
+        QCOMPARE(RefusalListLine(refusal), text);
+    }
+
+    // Every error a rename or a folder read can meet has words of the program's own, whichever
+    // reason the engine files it under.
+    void everyListedErrorInRussian_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        const QString gone = QStringLiteral("носитель больше не доступен");
+        const QString network = QStringLiteral("сетевой носитель больше не доступен");
+        // clang-format off
+        const std::pair<int, QString> table[] = {
+            {EACCES, "нет прав доступа"},
+            {EPERM, "нет прав доступа"},
+            {EROFS, "носитель доступен только для чтения"},
+            {ENOSPC, "на носителе нет места"},
+            {EDQUOT, "превышена дисковая квота"},
+            {EIO, "ошибка ввода-вывода: носитель повреждён или извлечён"},
+            {ENOTCONN, gone}, {ENODEV, gone}, {ENXIO, gone}, {ENOMEDIUM, gone},
+            {ENAMETOOLONG, "слишком длинное имя"},
+            {EXDEV, "файл на другом носителе"},
+            {ELOOP, "слишком много символических ссылок"},
+            {EBUSY, "файл занят"}, {ETXTBSY, "файл занят"},
+            {EMLINK, "слишком много ссылок на файл"},
+            {ENOTDIR, "часть пути не является папкой"},
+            {EISDIR, "это папка"},
+            {EINVAL, "недопустимое имя или действие"},
+            {ENOENT, "файл или папка не найдены"},
+            {EEXIST, "имя уже занято"}, {ENOTEMPTY, "имя уже занято"},
+            {EILSEQ, "недопустимые символы в имени"},
+            {ENOMEM, "не хватает памяти"},
+            {EMFILE, "открыто слишком много файлов"}, {ENFILE, "открыто слишком много файлов"},
+            {ESTALE, "папка на носителе больше не существует"},
+            {ETIMEDOUT, "носитель не отвечает"},
+            {EOPNOTSUPP, "файловая система не поддерживает это действие"},
+            {ENOSYS, "файловая система не поддерживает это действие"},
+            {EMEDIUMTYPE, "неподходящий тип носителя"},
+            {EUCLEAN, "файловая система повреждена, нужна проверка"},
+            {EFBIG, "файл слишком велик"},
+            {EOVERFLOW, "файл слишком велик для этой системы"},
+            {EAGAIN, "носитель временно недоступен, попробуйте ещё раз"},
+            {EINTR, "действие прервано"}, {ECANCELED, "действие прервано"},
+            {EREMOTEIO, "ошибка обмена с сетевым носителем"},
+            {EPROTO, "ошибка обмена с сетевым носителем"},
+            {EHOSTDOWN, network}, {EHOSTUNREACH, network}, {ENETDOWN, network},
+            {ENETUNREACH, network}, {ENETRESET, network}, {ECONNABORTED, network},
+            {ECONNRESET, network}, {ECONNREFUSED, network}, {ENOLINK, network},
+            {ESHUTDOWN, network},
+            {ENOKEY, "зашифрованная папка заперта: нет ключа"},
+            {EKEYEXPIRED, "зашифрованная папка заперта: нет ключа"},
+            {EKEYREVOKED, "зашифрованная папка заперта: нет ключа"},
+            {EBADF, "внутренняя ошибка программы"}, {EFAULT, "внутренняя ошибка программы"},
+        };
+        // clang-format on
+        for (const auto& [error, text] : table)
+            QTest::addRow("%s", strerrorname_np(error)) << error << text;
+    }
+
+    void everyListedErrorInRussian() {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(SystemErrorText(error), text);
+        for (const TRefusalReason reason : {rfNotPermitted, rfOtherError}) {
+            const QString shown = RefusalReasonText(Refused(reason, error));
+            QCOMPARE(shown, text);
+            QVERIFY2(!HasLatinLetter(shown), qPrintable(shown));
+        }
+        // The wanted name aside, which is the user's own.
+        const QString notAllowed =
+            RefusalReasonText(Refused(rfNameNotAllowed, error)).remove(QStringLiteral("Фото1.txt"));
+        QVERIFY2(!HasLatinLetter(notAllowed), qPrintable(notAllowed));
+    }
+
+    // An error nobody listed keeps the C library's words, with its number to look it up by.
+    void unlistedErrorKeepsItsNumber_data() {
+        QTest::addColumn<int>("error");
+        QTest::newRow("ECHRNG") << ECHRNG;
+        QTest::newRow("EL3HLT") << EL3HLT;
+        QTest::newRow("no such error") << 4000;
+    }
+
+    void unlistedErrorKeepsItsNumber() {
+        QFETCH(int, error);
+        const QString expected = QStringLiteral("ошибка %1: %2")
+                                     .arg(error)
+                                     .arg(QString::fromLocal8Bit(std::strerror(error)));
+        QCOMPARE(SystemErrorText(error), expected);
+        QCOMPARE(RefusalReasonText(Refused(rfOtherError, error)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(RefusalTextsTest)
+#include "refusal_texts_test.moc"
