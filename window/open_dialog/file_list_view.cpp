@@ -20,7 +20,7 @@ TFileListView::TFileListView(QWidget* parent) : QTreeView(parent) {
 }
 
 void TFileListView::selectAll() {
-    auto* folder = static_cast<TFolderModel*>(model());
+    auto* folder = qobject_cast<TFolderModel*>(model());
     if (!folder || !selectionModel())
         return;
     const int last = folder->rowCount() - 1;

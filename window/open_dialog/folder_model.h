@@ -12,6 +12,8 @@
 #include <vector>
 
 class TFolderModel : public QAbstractTableModel {
+    Q_OBJECT
+
 public:
     enum TColumn { NameColumn, SizeColumn, DateColumn, ColumnCount };
 

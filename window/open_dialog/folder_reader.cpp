@@ -4,16 +4,14 @@
 
 #include "engine/file_descriptor.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -40,11 +38,30 @@ void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys
     }
 }
 
+std::mutex HookLock;
+TFolderReadHook Hook;
+
+int CallHook(const std::string& folder) {
+    TFolderReadHook hook;
+    {
+        const std::lock_guard lock(HookLock);
+        hook = Hook;
+    }
+    return hook ? hook(folder) : 0;
+}
+
 } // namespace
+
+void SetFolderReadHook(TFolderReadHook hook) {
+    const std::lock_guard lock(HookLock);
+    Hook = std::move(hook);
+}
 
 TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& stop,
                           std::atomic<std::int64_t>& read) {
     TFolderListing listing;
+    if ((listing.error = CallHook(folder)) != 0)
+        return listing;
     TFileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = fd.Valid() ? fdopendir(fd.Get()) : nullptr;
     if (!dir) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,8 @@ struct TFolderListing {
 // gives what was read until then, unsorted.
 TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& stop,
                           std::atomic<std::int64_t>& read);
+
+// For tests: called on the reading thread before a folder is opened. A non-zero errno that it
+// returns fails the read with that error; it may also block, as a folder that never answers.
+using TFolderReadHook = std::function<int(const std::string& folder)>;
+void SetFolderReadHook(TFolderReadHook hook);

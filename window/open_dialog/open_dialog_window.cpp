@@ -5,6 +5,7 @@
 #include "window/open_dialog/file_name_text.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
+#include "window/texts/system_error_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,12 +28,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -237,6 +236,7 @@ void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory) 
     // dynamic loader's thread-local storage, into the program.
     reader_ = std::make_unique<std::thread>([this, job = job_, folder = folder_] {
         auto listing = std::make_shared<TFolderListing>(ReadFolder(folder, job->stop, job->read));
+        // Qt's queued call: the listing is shown on the GUI thread, in its own event loop.
         QMetaObject::invokeMethod(
             this, [this, job, listing] { ShowListing(job, listing); }, Qt::QueuedConnection);
     });
@@ -264,15 +264,12 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job,
     completionsFolder_.clear();
     ShowCounts();
     ShowSelection();
-    emit FolderShown();
 }
 
 void TOpenDialogWindow::ShowCounts() {
     if (readError_) {
-        const QString reason = readError_ == EACCES
-                                   ? QStringLiteral("нет доступа")
-                                   : QString::fromLocal8Bit(std::strerror(readError_));
-        status_->setText(QStringLiteral("Папку не удалось прочитать: %1").arg(reason));
+        status_->setText(
+            QStringLiteral("Папку не удалось прочитать: %1").arg(SystemErrorText(readError_)));
         return;
     }
     const int folders = model_->FirstFileRow();

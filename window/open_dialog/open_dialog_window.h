@@ -44,10 +44,6 @@ public:
     // A list of this many files or fewer shows their names in the file-name box.
     static constexpr int NamesShownAtMost = 100;
 
-signals:
-    // The folder has been read and its list is ready.
-    void FolderShown();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -5,7 +5,9 @@
 
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
+#include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/open_dialog_window.h"
+#include "window/texts/system_error_text.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include "tests/window/modal_watch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -265,6 +269,36 @@ private slots:
                 ReadFile(outcome.encoded[i]),
                 "content of " +
                     Bytes(chosen[qsizetype(i)]).substr(Bytes(chosen[qsizetype(i)]).rfind('/') + 1));
+    }
+
+    void failedReadSaysWhyInRussian_data() {
+        QTest::addColumn<int>("error");
+        QTest::newRow("no access") << EACCES;
+        QTest::newRow("input/output error") << EIO;
+        QTest::newRow("card pulled") << ENOTCONN;
+        QTest::newRow("no such device") << ENODEV;
+    }
+
+    void failedReadSaysWhyInRussian() {
+        QFETCH(int, error);
+        const std::string failing = Bytes(QDir::cleanPath(PathOf("sub")));
+        SetFolderReadHook([&](const std::string& folder) { return folder == failing ? error : 0; });
+        QString status;
+        int rows = -1;
+        UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
+            Keys(QStringLiteral("sub"));
+            Key(Qt::Key_Return);
+            QVERIFY(WaitShown(dialog));
+            QCOMPARE(dialog->Folder(), failing);
+            status = static_cast<QLabel*>(Child(dialog, "status"))->text();
+            rows = RowCount(dialog);
+            Key(Qt::Key_Escape);
+        });
+        SetFolderReadHook({});
+        QCOMPARE(status,
+                 QStringLiteral("Папку не удалось прочитать: %1").arg(SystemErrorText(error)));
+        QVERIFY2(!status.contains(QRegularExpression("[A-Za-z]")), qPrintable(status));
+        QCOMPARE(rows, 0);
     }
 
     void missingNameIsNamedInTheWarning() {
