@@ -3,6 +3,7 @@
 // the stand-in the wizard's tests use.
 #include "window/open_dialog/open_dialog.h"
 
+#include "window/open_dialog/dialog_settings.h"
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
@@ -14,15 +15,18 @@
 #include <QCompleter>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "tests/window/modal_watch.h"
 
@@ -30,6 +34,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,16 +110,40 @@ void Keys(const QString& text) {
             QTest::sendKeyEvent(action, focus, Qt::Key_unknown, QString(letter), Qt::NoModifier);
     }
 }
-void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(Focus(), key, modifiers);
-}
-
+// Until the dialog has read its folder and looked up the names typed, or has closed.
 bool WaitShown(TOpenDialogWindow* dialog) {
-    return QTest::qWaitFor([dialog] { return !dialog->IsReading(); }, 20000);
+    return QTest::qWaitFor([dialog] { return !dialog->isVisible() || !dialog->IsBusy(); },
+                           20000);
 }
 
-// Opens the real dialog in `folder` and lets `act` drive it once its list is shown.
-TOutcome UseDialog(const QString& folder, const std::function<void(TOpenDialogWindow*)>& act) {
+// A key, and then what the dialog does about it, as a user waits to see it.
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = Focus();
+    auto* dialog = qobject_cast<TOpenDialogWindow*>(focus->window());
+    QTest::keyClick(focus, key, modifiers);
+    if (dialog && key != Qt::Key_Escape)
+        WaitShown(dialog);
+}
+
+// The dialog's configuration, as another start of the program finds it.
+std::unique_ptr<QSettings> KeptSettings() {
+    WaitForDialogSettingsWritten();
+    return std::make_unique<QSettings>(QCoreApplication::applicationName(),
+                                       QStringLiteral("open-dialog"));
+}
+
+void ForgetKeptSettings() {
+    auto settings = KeptSettings();
+    settings->clear();
+    settings->sync();
+}
+
+// Opens the real dialog in `folder` and lets `act` drive it once its list is shown; it starts
+// at `folder` as it does without a kept folder, unless `keepSettings`.
+TOutcome UseDialog(const QString& folder, const std::function<void(TOpenDialogWindow*)>& act,
+                   bool keepSettings = false) {
+    if (!keepSettings)
+        ForgetKeptSettings();
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder);
     TOutcome outcome;
@@ -246,6 +275,7 @@ private slots:
             focusInNameBox = QApplication::focusWidget() == Child(dialog, "fileNameBox");
             Keys(typed);
             Key(Qt::Key_Return);
+            QVERIFY(WaitShown(dialog));
             if (!dialog->isVisible())
                 return;
             stayedOpen = true;
@@ -612,5 +642,18 @@ private slots:
     }
 };
 
-QTEST_MAIN(OpenDialogTest)
+int main(int argc, char** argv) {
+    // The dialog keeps its folder and sort in a configuration of the test's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication application(argc, argv);
+    // The places' names as the program shows them, in Qt's Russian.
+    QTranslator russian;
+    if (russian.load(QStringLiteral("qtbase_ru"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&russian);
+    OpenDialogTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "open_dialog_test.moc"
