@@ -8,9 +8,14 @@
 
 namespace {
 
-// The names that QuoteFileNames can hand over: not empty, and without a quote of their own.
+// The names that QuoteFileNames can hand over: not empty, with no quote that ends one early.
 bool Quotable(const QString& name) {
-    return !name.isEmpty() && !name.contains(QLatin1Char('"'));
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == QLatin1Char('"') && name[i + 1].isSpace())
+            return false;
+    return true;
 }
 
 } // namespace

@@ -17,7 +17,15 @@ private slots:
         QTest::newRow("blanks around cut") << "  a b.txt  " << QStringList{"a b.txt"};
         QTest::newRow("quoted") << "\"a\" \"b\"" << QStringList{"a", "b"};
         QTest::newRow("quoted, blanks kept") << "\" a \" \"b \"" << QStringList{" a ", "b "};
-        QTest::newRow("no blank between quotes") << "\"a\"\"b\"" << QStringList{"a", "b"};
+        QTest::newRow("quotes inside a quoted name")
+            << "\"a\"b\".txt\" \"c\"" << QStringList{"a\"b\".txt", "c"};
+        QTest::newRow("quotes inside an unquoted name")
+            << "a\"b\".txt" << QStringList{"a\"b\".txt"};
+        QTest::newRow("quote ending a name") << "\"a\"\" \"b\"" << QStringList{"a\"", "b"};
+        QTest::newRow("a quote alone") << "\"\"\"" << QStringList{"\""};
+        QTest::newRow("no blank between quotes") << "\"a\"\"b\"" << QStringList{"a\"\"b"};
+        QTest::newRow("tab and line break separate")
+            << "\"a\"\t\"b\"\n c" << QStringList{"a", "b", "c"};
         QTest::newRow("unquoted beside quoted")
             << "c \"readme\" c.txt" << QStringList{"c", "readme", "c.txt"};
         QTest::newRow("unclosed quote") << "\"a\" \"b c" << QStringList{"a", "b c"};
