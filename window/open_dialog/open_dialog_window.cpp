@@ -545,7 +545,7 @@ void TOpenDialogWindow::AcceptChoice(std::vector<std::string> paths) {
 
 void TOpenDialogWindow::Warn(const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);
-    // Back to the box, to mend the name.
+    // Back to the box, to mend a name or type the next.
     activateWindow();
     fileNameBox_->setFocus();
 }
@@ -656,8 +656,7 @@ void TOpenDialogWindow::ShowPlaces(TPlaces& read) {
             if (folder_ != gone)
                 return; // the user has gone elsewhere meanwhile
             OpenFolder(nearest, false);
-            QMessageBox::warning(
-                this, windowTitle(),
+            Warn(
                 QStringLiteral("Носитель «%1» больше не доступен: папка\n%2\n"
                                "пропала. Показана папка %3.")
                     .arg(Shown(volume.substr(volume.rfind('/') + 1)), Shown(gone), Shown(nearest)));

@@ -109,6 +109,8 @@ inline bool WaitShown(TOpenDialogWindow* dialog) {
 // A key, and then what the dialog does about it, as a user waits to see it.
 inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* focus = Focus();
+    if (!focus)
+        focus = QApplication::activeModalWidget();
     auto* dialog = qobject_cast<TOpenDialogWindow*>(focus->window());
     QTest::keyClick(focus, key, modifiers);
     if (dialog && key != Qt::Key_Escape)
