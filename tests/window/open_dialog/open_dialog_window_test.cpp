@@ -1,17 +1,20 @@
 // The dialog window on the keyboard's road and beyond: one Return in «Папка:» with its
 // completion list open, the keys to other folders, sorting by a column as the order of the
 // choice, type-ahead, typed names with quotes and look-alikes, the kept folder and sort, and
-// a folder that never answers leaving the GUI thread free.
+// a folder that never answers leaving the GUI thread free, the places, the words a screen reader
+// reads and the sizes' units.
 #include "tests/window/open_dialog/dialog_driver.h"
 
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/size_text.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCompleter>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QSizeGrip>
 
 #include <atomic>
 #include <fcntl.h>
@@ -487,6 +490,28 @@ private slots:
         QCOMPARE(outcome.warnings.size(), 1);
         QVERIFY2(outcome.warnings[0].contains("Папка не найдена"), qPrintable(outcome.warnings[0]));
         QCOMPARE(QByteArray::fromStdString(after), QByteArray::fromStdString(root_));
+    }
+
+    // What a screen reader tells of the list and of the size grip.
+    void accessibleNames() {
+        QString listName, gripName;
+        QAccessible::Role gripRole = QAccessible::NoRole;
+        UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
+            QAccessibleInterface* list =
+                QAccessible::queryAccessibleInterface(Child(dialog, "fileList"));
+            QVERIFY(list);
+            listName = list->text(QAccessible::Name);
+            auto* grip = dialog->findChild<QSizeGrip*>();
+            QVERIFY(grip);
+            QAccessibleInterface* gripInterface = QAccessible::queryAccessibleInterface(grip);
+            QVERIFY(gripInterface);
+            gripName = gripInterface->text(QAccessible::Name);
+            gripRole = gripInterface->role();
+            Key(Qt::Key_Escape);
+        });
+        QCOMPARE(listName, QStringLiteral("Файлы"));
+        QCOMPARE(gripRole, QAccessible::Grip);
+        QCOMPARE(gripName, QStringLiteral("Изменить размер окна"));
     }
 
     void sizesInRussianUnits_data() {
