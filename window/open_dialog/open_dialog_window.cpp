@@ -97,6 +97,8 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     places_->setObjectName(QStringLiteral("places"));
     places_->setAccessibleName(QStringLiteral("Места"));
     places_->setFocusPolicy(Qt::NoFocus);
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    places_->setIconSize(QSize(iconSize, iconSize));
     places_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     places_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Домашняя папка")) * 2);
 
