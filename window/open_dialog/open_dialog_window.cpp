@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,8 +68,10 @@ TStart FindStart() {
         start.folder = start.kept.folder;
         return start;
     }
-    std::string current(4096, '\0');
-    start.folder = getcwd(current.data(), current.size()) ? current.c_str() : HomeFolder();
+    std::error_code error;
+    start.folder = std::filesystem::current_path(error).native();
+    if (error)
+        start.folder = HomeFolder();
     return start;
 }
 
