@@ -6,27 +6,46 @@
 //
 //   dialog_bench [--dialog_bench_dir=FOLDER]... [--dialog_bench_smoke] [benchmark flags]
 //
-// Each FOLDER (default: the current directory and /dev/shm) decides a file system measured.
+// Each FOLDER (default: the current directory and /dev/shm) decides a file system measured;
+// --dialog_bench_million adds a folder of 1 000 000 files to each.
+//
+// Also: sorting 100 000 rows by each column, against the folder read's own system calls
+// (readdir and one fstatat a name) over the same files; the first fill of the places, and one
+// update after a mount (root only: a tmpfs mounted under /media/USER), against reading the
+// mount table and asking each shown volume its size.
 #include "engine/extension_case.h"
 #include "engine/file_descriptor.h"
 #include "window/open_dialog/file_list_view.h"
+#include "window/open_dialog/folder_model.h"
+#include "window/open_dialog/folder_reader.h"
+#include "window/open_dialog/mount_table.h"
 #include "window/open_dialog/open_dialog_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <pwd.h>
+#include <random>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -170,6 +189,135 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
     state.counters["list_peak_MiB"] = mean.listPeakMiB;
 }
 
+// The folder read's own system calls: every name, and one fstatat each.
+double RawFolderRead(const std::string& folder) {
+    const double start = Now();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    struct stat status {};
+    while (const dirent* entry = readdir(dir))
+        fstatat(dirfd(dir), entry->d_name, &status, 0);
+    closedir(dir);
+    return Now() - start;
+}
+
+struct TSortResult {
+    double rawRead = 0;
+    double sort[3][2] = {}; // by column, ascending and descending
+};
+std::map<std::string, TSortResult> SortResults;
+
+void BenchSort(benchmark::State& state, const std::string& parent) {
+    const std::int64_t files = state.range(0);
+    std::string folder = parent + "/dialog_sort_bench.XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError("cannot create the bench folder");
+        return;
+    }
+    for (std::int64_t i = 0; i < files; ++i)
+        TFileDescriptor(open((folder + "/IMG_" + std::to_string(i) + ".jpg").c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL, 0644));
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> read{0};
+    TFolderListing listing = ReadFolder(folder, stop, read);
+    // Sizes and dates of a camera's photos: all different, some alike.
+    std::mt19937_64 random(7);
+    for (TFolderEntry& entry : listing.entries) {
+        entry.size = static_cast<std::int64_t>(2'000'000 + random() % 6'000'000);
+        entry.modified = static_cast<std::int64_t>(1'600'000'000 + random() % 100'000'000);
+    }
+    TFolderModel model;
+    model.SetEntries(std::move(listing.entries), listing.folderCount);
+    TSortResult result;
+    for (auto _ : state) {
+        result.rawRead = RawFolderRead(folder);
+        double total = 0;
+        for (int column = 0; column < 3; ++column) {
+            for (int order = 0; order < 2; ++order) {
+                const double start = Now();
+                model.sort(column, order ? Qt::DescendingOrder : Qt::AscendingOrder);
+                result.sort[column][order] = Now() - start;
+                total += result.sort[column][order];
+            }
+        }
+        state.SetIterationTime(total);
+    }
+    for (std::int64_t i = 0; i < files; ++i)
+        unlink((folder + "/IMG_" + std::to_string(i) + ".jpg").c_str());
+    rmdir(folder.c_str());
+    SortResults[parent] = result;
+    const char* names[3] = {"name", "size", "date"};
+    for (int column = 0; column < 3; ++column) {
+        state.counters[std::string(names[column]) + "_ms"] = result.sort[column][0] * 1e3;
+        state.counters[std::string(names[column]) + "_desc_ms"] = result.sort[column][1] * 1e3;
+    }
+    state.counters["raw_read_ms"] = result.rawRead * 1e3;
+}
+
+// Reading the mount table and asking each shown volume its size: what the places need at least.
+double RawPlacesRead() {
+    const double start = Now();
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string text{std::istreambuf_iterator<char>(table), {}};
+    const passwd* user = getpwuid(getuid());
+    for (const TMount& mount : UserVolumes(ParseMountInfo(text), user ? user->pw_name : "",
+                                           getuid(), QDir::homePath().toStdString())) {
+        struct statvfs volume {};
+        statvfs(mount.mountPoint.c_str(), &volume);
+    }
+    return Now() - start;
+}
+
+bool SmokeRun = false;
+
+struct TPlacesResult {
+    double fill = 0, rawFill = 0, update = -1, rawUpdate = 0;
+};
+TPlacesResult PlacesResult;
+
+void BenchPlaces(benchmark::State& state) {
+    for (auto _ : state) {
+        TPlacesResult result;
+        result.rawFill = RawPlacesRead();
+        double start = Now();
+        auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
+        while (dialog->IsReadingPlaces())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        result.fill = Now() - start;
+        // One update: a tmpfs where the desktop puts a card, until it is among the places.
+        const passwd* user = getpwuid(getuid());
+        const std::string media = std::string("/media/") + (user ? user->pw_name : "root");
+        const bool madeMedia = !SmokeRun && mkdir(media.c_str(), 0755) == 0;
+        std::string point = media + "/bench-card.XXXXXX";
+        auto* places = dialog->findChild<QListWidget*>(QStringLiteral("places"));
+        // Not in the smoke run, which ctest runs beside the tests that mount cards there.
+        if (!SmokeRun && mkdtemp(point.data()) &&
+            mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") == 0) {
+            result.rawUpdate = RawPlacesRead();
+            start = Now();
+            auto shown = [&] {
+                for (int i = 0; i < places->count(); ++i)
+                    if (places->item(i)->data(Qt::UserRole).toByteArray().toStdString() == point)
+                        return true;
+                return false;
+            };
+            while (!shown() && Now() - start < 5)
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            result.update = shown() ? Now() - start : -1;
+            umount(point.c_str());
+        }
+        rmdir(point.c_str());
+        if (madeMedia)
+            rmdir(media.c_str());
+        state.SetIterationTime(result.fill);
+        PlacesResult = result;
+    }
+    state.counters["fill_ms"] = PlacesResult.fill * 1e3;
+    state.counters["raw_fill_ms"] = PlacesResult.rawFill * 1e3;
+    state.counters["update_ms"] = PlacesResult.update * 1e3;
+}
+
 void PrintSummary() {
     std::printf("\n%-28s %7s %9s %9s %9s %9s %7s %7s %7s %7s %9s %9s %9s\n", "folder", "files",
                 "list ms", "select ms", "read ms", "engine ms", "list/e", "sel/e", "read/e",
@@ -180,6 +328,23 @@ void PrintSummary() {
             key.first.c_str(), static_cast<long long>(key.second), r.list * 1e3, r.select * 1e3,
             r.read * 1e3, r.engine * 1e3, r.list / r.engine, r.select / r.engine, r.read / r.engine,
             (r.list + r.select + r.read) / r.engine, r.stall * 1e3, r.peakMiB, r.listPeakMiB);
+    std::printf("\nsorting the rows (100 000; 1 000 in a smoke run), ms (ratio to the folder "
+                "read's system calls)\n");
+    std::printf("%-28s %9s %18s %18s %18s %18s %18s %18s\n", "folder", "raw read", "name",
+                "name desc", "size", "size desc", "date", "date desc");
+    for (const auto& [parent, r] : SortResults) {
+        std::printf("%-28s %9.1f", parent.c_str(), r.rawRead * 1e3);
+        for (int column = 0; column < 3; ++column)
+            for (int order = 0; order < 2; ++order)
+                std::printf(" %9.2f (%5.3f)", r.sort[column][order] * 1e3,
+                            r.sort[column][order] / r.rawRead);
+        std::printf("\n");
+    }
+    const TPlacesResult& p = PlacesResult;
+    std::printf("\nplaces: first fill %.2f ms (raw %.3f ms, ratio %.1f); update after a mount "
+                "%.2f ms (raw %.3f ms)%s\n",
+                p.fill * 1e3, p.rawFill * 1e3, p.fill / p.rawFill, p.update * 1e3,
+                p.rawUpdate * 1e3, p.update < 0 ? " (no mount: not root, or a smoke run)" : "");
 }
 
 } // namespace
@@ -189,7 +354,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bool smoke = false;
+    bool smoke = false, million = false;
     std::vector<std::string> parents;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -198,6 +363,8 @@ int main(int argc, char** argv) {
             parents.push_back(argument.substr(dirFlag.size()));
         } else if (argument == "--dialog_bench_smoke") {
             smoke = true;
+        } else if (argument == "--dialog_bench_million") {
+            million = true;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", argument.c_str());
             return 2;
@@ -206,20 +373,36 @@ int main(int argc, char** argv) {
     if (parents.empty())
         parents = {QDir::currentPath().toStdString(), "/dev/shm"};
     for (const std::string& parent : parents) {
-        for (std::int64_t files : smoke ? std::vector<std::int64_t>{100}
-                                        : std::vector<std::int64_t>{1000, 10000, 100000}) {
+        std::vector<std::int64_t> sizes =
+            smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000, 100000};
+        if (million)
+            sizes.push_back(1000000);
+        for (std::int64_t files : sizes) {
             const std::string name = "dialog/" + parent;
             benchmark::RegisterBenchmark(name.c_str(), BenchDialog, parent)
                 ->Arg(files)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(smoke             ? 1
-                             : files >= 100000 ? 3
-                                               : 5);
+                ->Iterations(smoke              ? 1
+                             : files >= 1000000 ? 1
+                             : files >= 100000  ? 3
+                                                : 5);
         }
+        benchmark::RegisterBenchmark(("sort/" + parent).c_str(), BenchSort, parent)
+            ->Arg(smoke ? 1000 : 100000)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(smoke ? 1 : 3);
     }
+    SmokeRun = smoke;
+    benchmark::RegisterBenchmark("places", BenchPlaces)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(smoke ? 1 : 5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary();
-    return Results.size() == parents.size() * (smoke ? 1 : 3) ? 0 : 1;
+    const std::size_t perParent = smoke ? 1 : million ? 4 : 3;
+    return Results.size() == parents.size() * perParent && SortResults.size() == parents.size() ? 0
+                                                                                                : 1;
 }

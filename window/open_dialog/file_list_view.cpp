@@ -2,6 +2,7 @@
 
 #include "window/open_dialog/folder_model.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -16,11 +17,12 @@ TFileListView::TFileListView(QWidget* parent) : QTreeView(parent) {
     setTextElideMode(Qt::ElideMiddle);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    header()->setSectionsClickable(false); // the order is the folder's one defined order
+    header()->setSortIndicatorShown(true);
+    setSortingEnabled(true);
 }
 
 void TFileListView::selectAll() {
-    auto* folder = static_cast<TFolderModel*>(model());
+    auto* folder = qobject_cast<TFolderModel*>(model());
     if (!folder || !selectionModel())
         return;
     const int last = folder->rowCount() - 1;
@@ -33,7 +35,30 @@ void TFileListView::selectAll() {
     selectionModel()->select(files, QItemSelectionModel::ClearAndSelect);
 }
 
+void TFileListView::keyboardSearch(const QString& text) {
+    auto* folder = qobject_cast<TFolderModel*>(model());
+    if (!folder || text.isEmpty())
+        return;
+    if (!sinceTyped_.isValid() || sinceTyped_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    typed_ += text;
+    sinceTyped_.start();
+    for (int row = 0; row < folder->rowCount(); ++row) {
+        if (folder->EntryAt(row).ShownName().startsWith(typed_, Qt::CaseInsensitive)) {
+            const QModelIndex found = folder->index(row, 0);
+            setCurrentIndex(found);
+            scrollTo(found);
+            return;
+        }
+    }
+}
+
 void TFileListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        emit ParentRequested();
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         emit ConfirmRequested();

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-// Each name in double quotes as it stands; text outside quotes is a name too, without the
-// blanks around it. An unclosed quote runs to the end of the text.
+// Each name in double quotes as it stands, a quote inside it kept: only a quote before a blank
+// or the end closes it. Text outside quotes is a name too, without the blanks around it, up to
+// a quote after a blank. An unclosed quote runs to the end of the text.
 QStringList ParseFileNames(const QString& text);
 
-// The names each in double quotes, separated by a blank: what ParseFileNames reads back.
+// The names each in double quotes, separated by a blank: what ParseFileNames reads back, for
+// every name that holds no quote followed by a blank.
 QString QuoteFileNames(const QStringList& names);

@@ -4,16 +4,14 @@
 
 #include "engine/file_descriptor.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -40,11 +38,30 @@ void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys
     }
 }
 
+std::mutex HookLock;
+TFolderReadHook Hook;
+
+int CallHook(const std::string& folder) {
+    TFolderReadHook hook;
+    {
+        const std::lock_guard lock(HookLock);
+        hook = Hook;
+    }
+    return hook ? hook(folder) : 0;
+}
+
 } // namespace
+
+void SetFolderReadHook(TFolderReadHook hook) {
+    const std::lock_guard lock(HookLock);
+    Hook = std::move(hook);
+}
 
 TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& stop,
                           std::atomic<std::int64_t>& read) {
     TFolderListing listing;
+    if ((listing.error = CallHook(folder)) != 0)
+        return listing;
     TFileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = fd.Valid() ? fdopendir(fd.Get()) : nullptr;
     if (!dir) {
@@ -52,6 +69,7 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
         return listing;
     }
     const int folderDescriptor = fd.Release(); // closedir closes it
+    listing.opened = true;
     std::vector<TFolderEntry>& entries = listing.entries;
     while (!stop.load(std::memory_order_relaxed)) {
         errno = 0;
@@ -91,4 +109,30 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
     // rather than keep them for as long as the program runs.
     malloc_trim(0);
     return listing;
+}
+
+std::vector<std::string> ReadSubfolderNames(const std::string& folder, bool withHidden) {
+    std::vector<std::string> names;
+    if (CallHook(folder) != 0)
+        return names;
+    TFileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = fd.Valid() ? fdopendir(fd.Get()) : nullptr;
+    if (!dir)
+        return names;
+    const int folderDescriptor = fd.Release(); // closedir closes it
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (!withHidden || name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat status {};
+        // The listing's kind where it gives one; a link or an unknown kind by what it is.
+        const bool isFolder =
+            entry->d_type == DT_DIR ||
+            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+             fstatat(folderDescriptor, name, &status, 0) == 0 && S_ISDIR(status.st_mode));
+        if (isFolder)
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
 }

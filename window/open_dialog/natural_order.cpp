@@ -44,12 +44,3 @@ std::int64_t SortForListing(std::vector<TFolderEntry>& entries, TSortKeys keys) 
     return std::count_if(entries.begin(), entries.end(),
                          [](const TFolderEntry& entry) { return entry.isFolder; });
 }
-
-std::int64_t SortForListing(std::vector<TFolderEntry>& entries) {
-    const QCollator collator = NaturalCollator();
-    TSortKeys keys;
-    keys.reserve(entries.size());
-    for (const TFolderEntry& entry : entries)
-        keys.emplace_back(collator.sortKey(entry.ShownName()));
-    return SortForListing(entries, std::move(keys));
-}

@@ -19,5 +19,3 @@ using TSortKeys = std::vector<std::optional<QCollatorSortKey>>;
 
 // Sorts the entries in place by their keys; gives the number of folders, which come first.
 std::int64_t SortForListing(std::vector<TFolderEntry>& entries, TSortKeys keys);
-// The same, making the keys itself.
-std::int64_t SortForListing(std::vector<TFolderEntry>& entries);

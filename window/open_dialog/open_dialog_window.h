@@ -1,7 +1,10 @@
-// The program's open dialog: a folder's entries in a list read once off the GUI thread, a path
-// box with «Вверх», «Назад» and home, a file-name box for typed names, hidden files on Ctrl+H.
-// The choice is the exact paths, as the file system's bytes, in typed or in the list's order.
+// The program's open dialog: the places «Места» beside a folder's entries in a list, read off
+// the GUI thread and sortable by name, size or date; a path box with «Вверх», «Назад» and home,
+// a file-name box for typed names, hidden files on Ctrl+H. The choice is the exact paths, as the
+// file system's bytes, in typed or in the list's order. No call of it waits for the disk.
 #pragma once
+
+#include "engine/file_descriptor.h"
 
 #include <QDialog>
 
@@ -9,27 +12,30 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
 class QCompleter;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QSocketNotifier;
 class QStringListModel;
 class QTimer;
 class QToolButton;
 class TFileListView;
 class TFolderModel;
 struct TFolderListing;
+struct TPlaces;
 
 class TOpenDialogWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // Opens at the current directory.
+    // Opens at the folder of the last confirmed choice where it still exists, else at the
+    // current directory.
     explicit TOpenDialogWindow(QWidget* owner);
     ~TOpenDialogWindow() override;
 
@@ -37,46 +43,61 @@ public:
     // handed over, not copied.
     std::vector<std::string> TakeChosenPaths() { return std::move(chosen_); }
 
-    // The folder shown, as bytes; true while it is being read.
+    // The folder shown, as bytes; true while it is being read (or the dialog still finds the
+    // folder to start at).
     const std::string& Folder() const { return folder_; }
-    bool IsReading() const { return reader_ != nullptr; }
+    bool IsReading() const { return reading_; }
+    // True while it reads, or looks up the names typed.
+    bool IsBusy() const { return reading_ || checkingNames_; }
+    // True while the places are being read.
+    bool IsReadingPlaces() const { return placesReading_; }
 
     // A list of this many files or fewer shows their names in the file-name box.
     static constexpr int NamesShownAtMost = 100;
 
-signals:
-    // The folder has been read and its list is ready.
-    void FolderShown();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TReadJob {
         std::atomic<bool> stop{false};
         std::atomic<std::int64_t> read{0};
+        std::string left; // the folder shown before, to go back to if this one is not found
+        bool keptInHistory = false;
     };
+    enum class TKind { Missing, File, Folder };
 
     void OpenFolder(const std::string& folder, bool keepHistory);
-    void StopReading();
-    void ShowListing(const std::shared_ptr<TReadJob>& job,
-                     const std::shared_ptr<TFolderListing>& listing);
+    void GoUp();
+    void GoBack();
+    void ShowListing(const std::shared_ptr<TReadJob>& job, TFolderListing& listing);
     void ShowProgress();
     void ShowCounts();
     void ShowSelection();
+    void ShowFolderInPathBox();
     void ConfirmFromList();
     void Confirm();
-    bool ChooseTyped(const QStringList& names);
+    void ChooseChecked(const QStringList& names, const std::vector<std::string>& paths,
+                       const std::vector<TKind>& kinds);
+    void AcceptChoice(std::vector<std::string> paths);
     void GoToTypedFolder();
     void UpdateCompletion(const QString& text);
+    void ShowCompletions(const QString& folderText, const std::vector<std::string>& names);
+    void ReadPlacesAgain();
+    void ShowPlaces(TPlaces& places);
+    void Warn(const QString& text);
     // The selected files' rows in list order; for a selection small enough to name.
     std::vector<int> SelectedFileRows() const;
     std::vector<std::string> SelectedFilePaths() const;
     std::int64_t SelectedFileCount() const;
     std::string PathInFolder(const std::string& name) const;
-    std::string ListedNameShownAs(const QString& shown) const;
+    // The listed entries whose name shows as `shown`: the bytes of each.
+    std::vector<std::string> ListedNamesShownAs(const QString& shown) const;
     std::string TypedPath(const QString& typed) const;
 
+    QListWidget* places_;
     QLineEdit* pathBox_;
     QCompleter* completer_;
     QStringListModel* completions_;
@@ -95,10 +116,17 @@ private:
     QPushButton* cancelButton_;
 
     std::string folder_;
+    bool reading_ = true;
     int readError_ = 0;                // of the folder shown
     std::vector<std::string> history_; // folders shown before, for «Назад»
     QString selectionText_;            // what the file-name box shows for the list's selection
     std::vector<std::string> chosen_;
     std::shared_ptr<TReadJob> job_;
-    std::unique_ptr<std::thread> reader_;
+    bool checkingNames_ = false; // typed names are being looked up
+
+    bool placesReading_ = false;
+    bool placesAgain_ = false; // the mount table changed while the places were read
+    std::vector<std::string> mountPoints_;
+    TFileDescriptor mountTable_;
+    QSocketNotifier* mountWatch_ = nullptr;
 };

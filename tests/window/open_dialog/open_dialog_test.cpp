@@ -3,161 +3,42 @@
 // the stand-in the wizard's tests use.
 #include "window/open_dialog/open_dialog.h"
 
+#include "window/open_dialog/dialog_settings.h"
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
+#include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/open_dialog_window.h"
+#include "window/texts/system_error_text.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "tests/window/modal_watch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Writes a file whose name is given as raw bytes; its content names it, so each is distinct.
-void WriteFile(const std::string& folder, const std::string& name) {
-    std::ofstream(folder + "/" + name) << "content of " << name;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-// What a use of the dialog gave.
-struct TOutcome {
-    bool confirmed = false;
-    QStringList files;
-    std::vector<std::string> encoded;
-    QStringList warnings; // texts of the warning boxes shown meanwhile
-};
-
-// Answers every warning box with OK, keeping its text.
-class TWarningWatch {
-public:
-    explicit TWarningWatch(QStringList& texts) {
-        QObject::connect(&timer_, &QTimer::timeout, [&texts] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (box && box->isVisible()) {
-                    texts << box->text();
-                    box->accept();
-                }
-            }
-        });
-        timer_.start(10);
-    }
-
-private:
-    QTimer timer_;
-};
-
-QWidget* Child(QWidget* dialog, const char* name) {
-    return dialog->findChild<QWidget*>(QString::fromLatin1(name));
-}
-
-QString FileNameText(QWidget* dialog) {
-    return static_cast<QLineEdit*>(Child(dialog, "fileNameBox"))->text();
-}
-
-// Keys go where the user's keys go: to the widget with the focus. A letter beyond ASCII comes
-// as a key event with its text, as a keyboard layout gives it.
-QWidget* Focus() {
-    // After a warning box the dialog takes the focus back a moment later.
-    if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000))
-        qWarning("no widget has the keyboard focus");
-    return QApplication::focusWidget();
-}
-
-void Keys(const QString& text) {
-    for (const QChar letter : text) {
-        QWidget* focus = Focus();
-        if (letter.unicode() < 128) {
-            QTest::keyClick(focus, letter.toLatin1());
-            continue;
-        }
-        for (QTest::KeyAction action : {QTest::Press, QTest::Release})
-            QTest::sendKeyEvent(action, focus, Qt::Key_unknown, QString(letter), Qt::NoModifier);
-    }
-}
-void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(Focus(), key, modifiers);
-}
-
-bool WaitShown(TOpenDialogWindow* dialog) {
-    return QTest::qWaitFor([dialog] { return !dialog->IsReading(); }, 20000);
-}
-
-// Opens the real dialog in `folder` and lets `act` drive it once its list is shown.
-TOutcome UseDialog(const QString& folder, const std::function<void(TOpenDialogWindow*)>& act) {
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder);
-    TOutcome outcome;
-    TWarningWatch warnings(outcome.warnings);
-    TOpenDialog dialog(nullptr);
-    WhenModalShows([&](QWidget* modal) {
-        auto* window = qobject_cast<TOpenDialogWindow*>(modal);
-        if (!window || !QTest::qWaitForWindowActive(window) || !WaitShown(window)) {
-            modal->close();
-            return;
-        }
-        act(window);
-        // A failed check leaves the dialog open: close it, so that the test ends.
-        if (QTest::currentTestFailed() && window->isVisible())
-            window->reject();
-    });
-    outcome.confirmed = dialog.Execute();
-    outcome.files = dialog.Files;
-    outcome.encoded = dialog.EncodedFiles();
-    QDir::setCurrent(before);
-    return outcome;
-}
-
-// The list's row of the entry shown as `name`, or -1.
-int RowOf(TOpenDialogWindow* dialog, const QString& name) {
-    auto* model =
-        static_cast<TFolderModel*>(static_cast<TFileListView*>(Child(dialog, "fileList"))->model());
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (model->EntryAt(row).ShownName() == name)
-            return row;
-    return -1;
-}
-
-void ClickRow(TOpenDialogWindow* dialog, const QString& name,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    auto* list = static_cast<TFileListView*>(Child(dialog, "fileList"));
-    const QModelIndex index = list->model()->index(RowOf(dialog, name), 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
-                      list->visualRect(index).center());
-}
-
-int RowCount(TOpenDialogWindow* dialog) {
-    return static_cast<TFileListView*>(Child(dialog, "fileList"))->model()->rowCount();
-}
-
-} // namespace
+#include "tests/window/open_dialog/dialog_driver.h"
 
 class OpenDialogTest : public QObject {
     Q_OBJECT
@@ -242,6 +123,7 @@ private slots:
             focusInNameBox = QApplication::focusWidget() == Child(dialog, "fileNameBox");
             Keys(typed);
             Key(Qt::Key_Return);
+            QVERIFY(WaitShown(dialog));
             if (!dialog->isVisible())
                 return;
             stayedOpen = true;
@@ -265,6 +147,36 @@ private slots:
                 ReadFile(outcome.encoded[i]),
                 "content of " +
                     Bytes(chosen[qsizetype(i)]).substr(Bytes(chosen[qsizetype(i)]).rfind('/') + 1));
+    }
+
+    void failedReadSaysWhyInRussian_data() {
+        QTest::addColumn<int>("error");
+        QTest::newRow("no access") << EACCES;
+        QTest::newRow("input/output error") << EIO;
+        QTest::newRow("card pulled") << ENOTCONN;
+        QTest::newRow("no such device") << ENODEV;
+    }
+
+    void failedReadSaysWhyInRussian() {
+        QFETCH(int, error);
+        const std::string failing = Bytes(QDir::cleanPath(PathOf("sub")));
+        SetFolderReadHook([&](const std::string& folder) { return folder == failing ? error : 0; });
+        QString status;
+        int rows = -1;
+        UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
+            Keys(QStringLiteral("sub"));
+            Key(Qt::Key_Return);
+            QVERIFY(WaitShown(dialog));
+            QCOMPARE(dialog->Folder(), failing);
+            status = static_cast<QLabel*>(Child(dialog, "status"))->text();
+            rows = RowCount(dialog);
+            Key(Qt::Key_Escape);
+        });
+        SetFolderReadHook({});
+        QCOMPARE(status,
+                 QStringLiteral("Папку не удалось прочитать: %1").arg(SystemErrorText(error)));
+        QVERIFY2(!status.contains(QRegularExpression("[A-Za-z]")), qPrintable(status));
+        QCOMPARE(rows, 0);
     }
 
     void missingNameIsNamedInTheWarning() {
@@ -578,5 +490,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(OpenDialogTest)
+int main(int argc, char** argv) {
+    return RunDialogTests<OpenDialogTest>(argc, argv);
+}
+
 #include "open_dialog_test.moc"
