@@ -129,6 +129,11 @@ struct TDatedCase {
     const char* utc; // the moment
 };
 
+// The case's name, not its bytes: ctest takes the printed parameter into the test's name.
+void PrintTo(const TDatedCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 const TDatedCase kDatedCases[] = {
     {"jpeg_little_endian_summer", [] { return JpegShot(Shot("2023:07:14 10:20:30")); },
      "2023-07-14 10:20:30", 0, "2023-07-14 08:20:30"},
@@ -289,6 +294,11 @@ struct TUndatedCase {
     std::function<std::string()> make;
 };
 
+// The case's name, not its bytes: ctest takes the printed parameter into the test's name.
+void PrintTo(const TUndatedCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 // IFD0 whose Exif pointer and next-IFD offset both lead back to itself.
 TTiff Looping(bool bigEndian) {
     TTiff tiff;
@@ -390,6 +400,11 @@ struct TRealFile {
     const char* wallClock; // empty: no date
     const char* utc;
 };
+
+// The case's name, not its bytes: ctest takes the printed parameter into the test's name.
+void PrintTo(const TRealFile& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 // Files as ffmpeg and libheif write them (data/README.md says how they were made).
 const TRealFile kRealFiles[] = {
