@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // One folder during one run: its directory descriptor and the folded names of its entries,
 // read once when the folder is opened and kept up to date with the run's own renames.
@@ -39,12 +40,19 @@ private:
     int MoveNoReplace(const std::string& from, const std::string& to);
     int UnlinkOldName(const std::string& from, const std::string& to);
     int RenameOntoPlaceholder(const std::string& from, const std::string& to);
+    int CreatePlaceholder(const std::string& name);
     int MoveCaseOnly(const std::string& from, const std::string& to);
 
     TFileDescriptor descriptor_;
     // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
     int folderError_ = 0;
     TNoReplaceWay way_;
+    // Learnt once a run: the process's id for the passing names, that a case-only rename has
+    // met the file itself under its new name (the folder ignores letter case), and that the
+    // file system makes placeholders by an exclusive open only.
+    pid_t processId_;
+    bool ignoresCase_ = false;
+    bool placeholderByOpen_ = false;
     TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;

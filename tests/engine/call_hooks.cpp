@@ -73,6 +73,10 @@ TCallHooks::TCallHooks() {
         return Through({"fstatat", name, "", flags},
                        [&] { return Saved.fstatat(folder, name, status, flags); });
     };
+    SystemCalls.mknodat = [](int folder, const char* name, mode_t mode, dev_t device) {
+        return Through({"mknodat", name, "", static_cast<int>(mode)},
+                       [&] { return Saved.mknodat(folder, name, mode, device); });
+    };
     SystemCalls.readdir = [](DIR* entries) -> dirent* {
         dirent* entry = nullptr;
         const int result = Through({"readdir", "", ""}, [&] {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-// One call through the table: its name ("renameat", "openat", "readdir", ...), the entry it
+// One call through the table: its name ("renameat", "openat", "mknodat", "readdir", ...), the entry it
 // names and, for the calls that move or link, the entry it names as target.
 struct TSystemCall {
     std::string call;

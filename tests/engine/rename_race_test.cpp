@@ -135,7 +135,8 @@ TEST(RenameRace, FailingCallsLeaveTheFileAsItWas) {
         {"renameat2", EIO, rfOtherError},     {"renameat2", EXDEV, rfOtherError},
         {"renameat2", EPERM, rfNotPermitted}, {"linkat", EIO, rfOtherError},
         {"linkat", ENOSPC, rfOtherError},     {"openat", ENOSPC, rfOtherError},
-        {"openat", EACCES, rfNotPermitted},   {"renameat", EIO, rfOtherError},
+        {"openat", EACCES, rfNotPermitted},   {"mknodat", ENOSPC, rfOtherError},
+        {"mknodat", EACCES, rfNotPermitted},  {"renameat", EIO, rfOtherError},
         {"renameat", ENOSPC, rfOtherError},   {"fstatat", EIO, rfOtherError},
     };
     for (const auto way : kWays) {

@@ -36,7 +36,7 @@ std::string ErrorName(int error) {
 
 const char* CallName(TCallKind kind) {
     static const char* const names[kCallKinds] = {"openat",   "renameat2", "renameat", "linkat",
-                                                  "unlinkat", "fstatat",   "readdir"};
+                                                  "unlinkat", "fstatat",   "readdir",  "mknodat"};
     return names[kind];
 }
 
@@ -59,8 +59,10 @@ void TCallInterposer::Before(std::function<bool(const TCall&)> when,
 
 int TCallInterposer::Enter(const TSystemCall& systemCall) {
     const TCallKind kind = KindNamed(systemCall.call);
-    // A file made by openat is the name it creates; any other opened path is the one it reads.
-    const bool creates = kind == ckOpenat && (systemCall.flags & O_CREAT) != 0;
+    // A file made by openat or mknodat is the name it creates; any other opened path is the one
+    // it reads.
+    const bool creates =
+        kind == ckMknodat || (kind == ckOpenat && (systemCall.flags & O_CREAT) != 0);
     const TCall call{kind, ++counts_[kind], creates ? "" : systemCall.name,
                      creates ? systemCall.name : systemCall.target};
     std::string line = CallName(kind);

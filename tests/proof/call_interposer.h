@@ -12,8 +12,17 @@
 #include <string>
 #include <vector>
 
-enum TCallKind { ckOpenat, ckRenameat2, ckRenameat, ckLinkat, ckUnlinkat, ckFstatat, ckReaddir };
-constexpr int kCallKinds = 7;
+enum TCallKind {
+    ckOpenat,
+    ckRenameat2,
+    ckRenameat,
+    ckLinkat,
+    ckUnlinkat,
+    ckFstatat,
+    ckReaddir,
+    ckMknodat
+};
+constexpr int kCallKinds = 8;
 const char* CallName(TCallKind kind);
 std::string ErrorName(int error);
 
