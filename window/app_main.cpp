@@ -3,9 +3,11 @@
 #include "window/error_box.h"
 #include "window/main_window.h"
 #include "window/qt_translations.h"
+#include "window/run/quit_signals.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 
 #include <memory>
 
@@ -19,12 +21,41 @@ void SetUpApplication() {
     InstallQtTranslations();
 }
 
+namespace {
+
+// A run going on stops as by «Остановить» and the window closes once the file being renamed
+// has all its steps; true then. Without a run there is nothing to wait for.
+bool StopRunAndClose() {
+    if (Form1 == nullptr || !Form1->RunGoingOn())
+        return false;
+    Form1->close();
+    return true;
+}
+
+} // namespace
+
 int AppMain(int& argc, char** argv) {
+    // Before Qt starts a thread of its own: every thread holds the quit signals back, so that
+    // none is cut in a system call and the loop alone takes them.
+    TQuitSignals::HoldBack();
     QApplication application(argc, argv);
     std::unique_ptr<TForm1> window;
+    int status = 0;
 
     RunGuarded([&] {
         SetUpApplication();
+        TQuitSignals quitSignals;
+        QObject::connect(&quitSignals, &TQuitSignals::Received, [&status](int signalNumber) {
+            if (status != 0)
+                return; // stopping already
+            if (!StopRunAndClose())
+                TQuitSignals::EndAsSignalled(signalNumber);
+            status = 128 + signalNumber; // as a shell reports a process ended by the signal
+        });
+        // A logout asks first: the run stops, and the session ends the program as it ends
+        // every other.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { StopRunAndClose(); });
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         Form1->show();
@@ -32,5 +63,5 @@ int AppMain(int& argc, char** argv) {
     });
 
     Form1 = nullptr;
-    return 0;
+    return status;
 }
