@@ -4,7 +4,8 @@
 // case; Google Benchmark's own report goes to standard output (JSON with
 // --benchmark_format=json), the summary table to standard error.
 //
-//   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [benchmark flags]
+//   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [--rename_bench_files=N]
+//                [benchmark flags]
 //
 // FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm. The
 // runs are measured on the file system's own way and, through the system call table, as on a
@@ -407,12 +408,15 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bool smoke = false;
+    std::int64_t onlyFiles = 0; // every run and way at this size alone, e.g. on a slow card
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--rename_bench_dir=", 0) == 0) {
             BenchParent = argument.substr(std::strlen("--rename_bench_dir="));
         } else if (argument == "--rename_bench_smoke") {
             smoke = true;
+        } else if (argument.rfind("--rename_bench_files=", 0) == 0) {
+            onlyFiles = std::atoll(argument.c_str() + std::strlen("--rename_bench_files="));
         } else {
             std::fprintf(stderr, "unknown argument %s\n", argument.c_str());
             return 2;
@@ -429,14 +433,16 @@ int main(int argc, char** argv) {
     // Fewer iterations for more files (100 000 on disk take seconds a pass); even counts, so
     // that the run and the plain loop take each direction equally often.
     const std::vector<std::pair<std::int64_t, std::int64_t>> sizes =
-        smoke ? std::vector<std::pair<std::int64_t, std::int64_t>>{{100, 2}}
-              : std::vector<std::pair<std::int64_t, std::int64_t>>{
-                    {1000, 30}, {10000, 6}, {100000, 4}};
+        onlyFiles > 0 ? std::vector<std::pair<std::int64_t, std::int64_t>>{{onlyFiles, 4}}
+        : smoke       ? std::vector<std::pair<std::int64_t, std::int64_t>>{{100, 2}}
+                      : std::vector<std::pair<std::int64_t, std::int64_t>>{
+                            {1000, 30}, {10000, 6}, {100000, 4}};
     for (const TWay way : {wyOwn, wyLink, wyCheck}) {
         for (const auto& [schemeName, scheme] : Schemes()) {
             for (const auto& [files, iterations] : sizes) {
                 // The extension runs, and the fallbacks, at the largest size only.
-                if (!smoke && (schemeName != "RenameNumbered" || way != wyOwn) && files != 100000) {
+                if (!smoke && onlyFiles == 0 && (schemeName != "RenameNumbered" || way != wyOwn) &&
+                    files != 100000) {
                     continue;
                 }
                 benchmark::RegisterBenchmark((schemeName + kWayNames[way]).c_str(), BenchRun,
