@@ -126,11 +126,13 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
         }
         // The engine over the same files, and back, so that the folder is the same next time.
         start = Now();
-        ChangeExtensionCase(selection, cdUpper);
+        TRunReport there;
+        ChangeExtensionCase(selection, cdUpper, there);
         const double engine = Now() - start;
         for (std::string& path : selection.paths)
             path.replace(path.size() - 3, 3, "JPG");
-        ChangeExtensionCase(selection, cdLower);
+        TRunReport back;
+        ChangeExtensionCase(selection, cdLower, back);
         if (access(selection.paths.front().c_str(), F_OK) == 0) {
             state.SkipWithError("the engine did not rename the files back");
             failed = true;

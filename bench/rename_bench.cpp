@@ -110,19 +110,22 @@ const std::map<std::string, TScheme>& Schemes() {
           [](std::int32_t i) { return "B" + std::to_string(i + 1) + ".dat"; },
           [](const TSelection& selection, bool forward) {
               TNumberingOptions options;
-              RenameNumbered(selection, forward ? "B" : "A", options);
+              TRunReport report;
+              RenameNumbered(selection, forward ? "B" : "A", options, report);
           }}},
         {"ReplaceExtensions",
          {[](std::int32_t i) { return "f" + std::to_string(i) + ".aaa"; },
           [](std::int32_t i) { return "f" + std::to_string(i) + ".bbb"; },
           [](const TSelection& selection, bool forward) {
-              ReplaceExtensions(selection, forward ? "bbb" : "aaa");
+              TRunReport report;
+              ReplaceExtensions(selection, forward ? "bbb" : "aaa", report);
           }}},
         {"ChangeExtensionCase",
          {[](std::int32_t i) { return "f" + std::to_string(i) + ".jpg"; },
           [](std::int32_t i) { return "f" + std::to_string(i) + ".JPG"; },
           [](const TSelection& selection, bool forward) {
-              ChangeExtensionCase(selection, forward ? cdUpper : cdLower);
+              TRunReport report;
+              ChangeExtensionCase(selection, forward ? cdUpper : cdLower, report);
           }}},
     };
     return schemes;

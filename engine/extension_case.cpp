@@ -16,9 +16,10 @@ char MapLetter(char byte, TCaseDirection direction) {
 
 } // namespace
 
-void ChangeExtensionCase(const TSelection& selection, TCaseDirection direction) {
+void ChangeExtensionCase(const TSelection& selection, TCaseDirection direction,
+                         TRunReport& report) {
     // The whole extension, however long: no buffer of fixed size cuts it.
-    WalkExtensions(selection, [&](std::string_view extension, std::string& newName) {
+    WalkExtensions(selection, report, [&](std::string_view extension, std::string& newName) {
         for (const char byte : extension) {
             newName += MapLetter(byte, direction);
         }

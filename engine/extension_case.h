@@ -7,4 +7,4 @@
 enum TCaseDirection { cdUpper, cdLower };
 
 // Names without a dot are left alone and still counted; the base of a name is never touched.
-void ChangeExtensionCase(const TSelection& selection, TCaseDirection direction);
+void ChangeExtensionCase(const TSelection& selection, TCaseDirection direction, TRunReport& report);

@@ -1,6 +1,7 @@
 #include "engine/extension_replacement.h"
 
-void ReplaceExtensions(const TSelection& selection, const std::string& newExtension) {
-    WalkExtensions(selection,
+void ReplaceExtensions(const TSelection& selection, const std::string& newExtension,
+                       TRunReport& report) {
+    WalkExtensions(selection, report,
                    [&](std::string_view, std::string& newName) { newName += newExtension; });
 }

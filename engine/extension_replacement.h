@@ -7,4 +7,5 @@
 #include <string>
 
 // The text is used as typed; the rename drops dots and spaces at the end of the new name.
-void ReplaceExtensions(const TSelection& selection, const std::string& newExtension);
+void ReplaceExtensions(const TSelection& selection, const std::string& newExtension,
+                       TRunReport& report);

@@ -18,7 +18,7 @@ std::string NumberText(std::int32_t number, bool twoDigit) {
 }
 
 void RenameNumbered(const TSelection& selection, const std::string& baseText,
-                    TNumberingOptions& options) {
+                    TNumberingOptions& options, TRunReport& report) {
     std::int32_t start = 0;
     if (options.UseStartNumber && !ParseIntegerText(options.StartNumberText, start)) {
         throw EConvertError("'" + options.StartNumberText + "' is not a valid integer value");
@@ -28,7 +28,7 @@ void RenameNumbered(const TSelection& selection, const std::string& baseText,
     }
     const std::int32_t firstNumber = options.FromZero ? start : WrappingSum(start, 1);
     const bool twoDigit = options.TwoDigit;
-    WalkSelection(selection,
+    WalkSelection(selection, report,
                   [&](std::int32_t index, std::string_view bareName, std::string& newName) {
                       newName = baseText;
                       newName += NumberText(WrappingSum(firstNumber, index), twoDigit);

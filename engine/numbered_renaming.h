@@ -26,4 +26,4 @@ std::string NumberText(std::int32_t number, bool twoDigit);
 // Throws EConvertError before touching any file when the start number is on and does not
 // convert. A start number above 0 turns `options.FromZero` on, and it stays on.
 void RenameNumbered(const TSelection& selection, const std::string& baseText,
-                    TNumberingOptions& options);
+                    TNumberingOptions& options, TRunReport& report);

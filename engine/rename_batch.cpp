@@ -1,7 +1,6 @@
 #include "engine/rename_batch.h"
 
 #include "engine/rename_in_place.h"
-#include "engine/run_report.h"
 
 #include <map>
 #include <memory>
@@ -82,41 +81,44 @@ std::string_view FolderOf(std::string_view path, std::string_view bareName) {
 
 } // namespace
 
-void WalkSelection(const TSelection& selection, const TComposeName& compose) {
+void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose) {
     TRunFolders folders;
     std::string newName;
     TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
-    RunRefusals.clear();
-    FilesVisited.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < selection.count && i < held; ++i) {
-        if (StopRequested.load(std::memory_order_relaxed)) {
+        if (report.stopRequested.load(std::memory_order_relaxed)) {
             break;
         }
         // Unsigned, so that even the 2^31st file cannot overflow.
         ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
-        FilesVisited.store(i + 1, std::memory_order_relaxed);
+        report.visited.store(i + 1, std::memory_order_relaxed);
         const std::string& path = selection.paths[static_cast<std::size_t>(i)];
         const std::string_view bareName = BareName(path);
         newName.clear();
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        if (!RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName, &refusal)) {
-            RunRefusals.push_back(std::move(refusal));
+        if (RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName, &refusal)) {
+            ++report.renamed;
+        } else {
+            report.refusals.push_back(std::move(refusal));
+            refusal = TRefusal();
         }
     }
 }
 
-void WalkExtensions(const TSelection& selection, const TComposeExtension& compose) {
-    WalkSelection(selection, [&](std::int32_t, std::string_view bareName, std::string& newName) {
-        const TNameSplit split = SplitAtLastDot(bareName);
-        if (split.dotPosition == 0) {
-            return false;
-        }
-        newName = split.base;
-        newName += '.';
-        compose(split.extension, newName);
-        return true;
-    });
+void WalkExtensions(const TSelection& selection, TRunReport& report,
+                    const TComposeExtension& compose) {
+    WalkSelection(selection, report,
+                  [&](std::int32_t, std::string_view bareName, std::string& newName) {
+                      const TNameSplit split = SplitAtLastDot(bareName);
+                      if (split.dotPosition == 0) {
+                          return false;
+                      }
+                      newName = split.base;
+                      newName += '.';
+                      compose(split.extension, newName);
+                      return true;
+                  });
 }

@@ -5,6 +5,8 @@
 //              the only step that touches the file system
 #pragma once
 
+#include "engine/run_report.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,12 +38,14 @@ using TComposeName =
     std::function<bool(std::int32_t index, std::string_view bareName, std::string& newName)>;
 
 // Visits the selection in order: counts each file, then renames it in its own folder to the
-// name that `compose` gives. A refused rename is listed in RunRefusals and the walk goes on.
-void WalkSelection(const TSelection& selection, const TComposeName& compose);
+// name that `compose` gives, and notes in `report` what became of it. A refused rename is
+// listed there and the walk goes on; a stop asked in `report` ends it before the next file.
+void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose);
 
 // Appends the new extension, composed from the old one, to `newName`.
 using TComposeExtension = std::function<void(std::string_view extension, std::string& newName)>;
 
 // The walk of the extension runs: a bare name holding a dot keeps its base and gets, after its
 // last dot, the extension that `compose` gives; a name without a dot is counted and left alone.
-void WalkExtensions(const TSelection& selection, const TComposeExtension& compose);
+void WalkExtensions(const TSelection& selection, TRunReport& report,
+                    const TComposeExtension& compose);

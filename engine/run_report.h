@@ -1,5 +1,6 @@
-// What a run did not do, and what another thread may ask of a run while it goes on: the files
-// it did not rename with the reason for each, the number of files it has visited, and a stop.
+// What one run did, filled by the run as it goes: the files it renamed, the files it did not
+// rename with the reason for each, how far it has come, and a stop that another thread may ask.
+// One report per run, passed in by whoever starts it: no run sees what another one left.
 #pragma once
 
 #include <atomic>
@@ -22,14 +23,20 @@ struct TRefusal {
     TRefusalReason reason = rfOtherError;
     int systemError = 0; // the errno behind the refusal; 0 when the engine refused by itself
     std::string leftAs;  // set when the file is under this name, not (or not only) bareName
+    // For rfNameTaken: the entry that holds newName, spelt as on disk ("X1.TXT" where "x1.txt"
+    // was wanted); empty where the holder is not known.
+    std::string holderName;
 };
 
-// The files the last run did not rename, in selection order; emptied as a run starts. A name
-// that a run leaves alone by its own rule (no dot, in the extension runs) is no refusal.
-extern std::vector<TRefusal> RunRefusals;
-
-// Set by another thread: the walk stops before its next file. Whoever starts a run clears it.
-extern std::atomic<bool> StopRequested;
-
-// The files that the current run has visited so far; 0 as a run starts.
-extern std::atomic<std::int32_t> FilesVisited;
+struct TRunReport {
+    // The files the run did not rename, in selection order. A name that a run leaves alone by
+    // its own rule (no dot, in the extension runs) is no refusal.
+    std::vector<TRefusal> refusals;
+    // The files that bear the name the run gave them: each rename done, a name that already
+    // was right included; neither a refused file nor one left alone by the run's own rule.
+    std::int32_t renamed = 0;
+    // The files visited so far; read by another thread while the run goes on.
+    std::atomic<std::int32_t> visited{0};
+    // Set by another thread: the walk stops before its next file.
+    std::atomic<bool> stopRequested{false};
+};

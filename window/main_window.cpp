@@ -3,9 +3,6 @@
 #include "window/accessible_relations.h"
 #include "window/error_box.h"
 #include "window/font_substitutes.h"
-#include "window/wizard_flow.h"
-
-#include "engine/run_report.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,15 +34,19 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::StartRun(std::function<void()> run, std::function<void()> finish) {
+void TForm1::StartRun(TSelection selection, std::function<void(const TSelection&, TRunReport&)> run,
+                      std::function<void()> finish) {
     if (worker_.Running())
         return;
     finish_ = std::move(finish);
     // Until the run ends the window takes no clicks or keys: nothing may start a second run or
     // change an option. It is not disabled, so a short run looks as if it had no thread at all.
     QApplication::instance()->installEventFilter(this);
-    progress_->Start(SelectionCount);
-    worker_.Start(std::move(run), this, [this] { EndRun(); });
+    const std::int32_t count = selection.count;
+    worker_.Start([selection = std::move(selection),
+                   run = std::move(run)](TRunReport& report) { run(selection, report); },
+                  this, [this] { EndRun(); });
+    progress_->Start(count, worker_.Report());
 }
 
 void TForm1::EndRun() {
@@ -53,7 +54,7 @@ void TForm1::EndRun() {
     QApplication::instance()->removeEventFilter(this);
     std::function<void()> finish = std::exchange(finish_, nullptr);
     RunGuarded([&] {
-        worker_.Finish();
+        LastReport = worker_.Finish();
         if (!closeAfterRun_)
             finish();
     });
@@ -65,7 +66,7 @@ void TForm1::EndRun() {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (worker_.Running()) {
         // The run stops after the file being renamed; the window closes once it has.
-        StopRequested.store(true);
+        worker_.Report().stopRequested.store(true);
         closeAfterRun_ = true;
         event->ignore();
         return;

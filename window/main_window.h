@@ -2,10 +2,11 @@
 // and the click handlers that the design binds. Form1 is the program's one window.
 #pragma once
 
+#include "engine/rename_batch.h"
+#include "ui_main_window.h"
 #include "window/open_dialog/open_dialog.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
-#include "ui_main_window.h"
 
 #include <QWidget>
 
@@ -27,9 +28,15 @@ public:
     // The progress of the run going on; its dialog comes after half a second.
     TRunProgress& RunProgress() { return *progress_; }
 
-    // Runs `run` on the worker while the window stays alive and takes no input; then, back on
-    // this thread, `finish` (skipped when the run threw: the error box shows what).
-    void StartRun(std::function<void()> run, std::function<void()> finish);
+    // Runs `run` over `selection` on the worker while the window stays alive and takes no
+    // input; then, back on this thread, keeps the run's report in LastReport and calls
+    // `finish` (skipped when the run threw: the error box shows what).
+    void StartRun(TSelection selection, std::function<void(const TSelection&, TRunReport&)> run,
+                  std::function<void()> finish);
+
+    // What the last run that has ended did, as the worker handed it over; never null, and
+    // empty until a run has ended.
+    std::unique_ptr<TRunReport> LastReport = std::make_unique<TRunReport>();
 
 signals:
     void RunEnded();

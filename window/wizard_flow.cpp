@@ -67,9 +67,10 @@ void ShowFinishPage(TForm1& form) {
     form.Label6->setText(QString::number(ProcessedTotal));
     form.Label3->setText(QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
-    const bool refused = !RunRefusals.empty();
+    const TRunReport& report = *form.LastReport;
+    const bool refused = !report.refusals.empty();
     if (refused)
-        form.Label7->setText(RefusedLine(RunRefusals.size(), FilesVisited.load()));
+        form.Label7->setText(RefusedLine(report.refusals.size(), report.visited.load()));
     form.Label7->setVisible(refused);
     form.SpeedButton8->setVisible(refused);
 }
@@ -100,16 +101,22 @@ void TForm1::SpeedButton2Click() {
             // The run works on its own copy of the options and hands it back when it has
             // ended; a start number that does not convert leaves them as they were.
             auto options = std::make_shared<TNumberingOptions>(NumberingOptions);
-            StartRun([selection = ChosenFiles(*OpenDialog1), bytes,
-                      options] { RenameNumbered(selection, bytes, *options); },
-                     [this, options] {
-                         NumberingOptions = *options;
-                         ShowFinishPage(*this);
-                     });
+            StartRun(
+                ChosenFiles(*OpenDialog1),
+                [bytes, options](const TSelection& selection, TRunReport& report) {
+                    RenameNumbered(selection, bytes, *options, report);
+                },
+                [this, options] {
+                    NumberingOptions = *options;
+                    ShowFinishPage(*this);
+                });
         } else if (RenameMode == rmChangeExtension) {
-            StartRun([selection = ChosenFiles(*OpenDialog1),
-                      bytes] { ReplaceExtensions(selection, bytes); },
-                     [this] { ShowFinishPage(*this); });
+            StartRun(
+                ChosenFiles(*OpenDialog1),
+                [bytes](const TSelection& selection, TRunReport& report) {
+                    ReplaceExtensions(selection, bytes, report);
+                },
+                [this] { ShowFinishPage(*this); });
         }
     });
 }
@@ -144,7 +151,10 @@ void TForm1::SpeedButton5Click() {
 void TForm1::SpeedButton6Click() {
     RunGuarded([this] {
         StartRun(
-            [selection = ChosenFiles(*OpenDialog1)] { ChangeExtensionCase(selection, cdUpper); },
+            ChosenFiles(*OpenDialog1),
+            [](const TSelection& selection, TRunReport& report) {
+                ChangeExtensionCase(selection, cdUpper, report);
+            },
             [this] { ShowFinishPage(*this); });
     });
 }
@@ -152,7 +162,10 @@ void TForm1::SpeedButton6Click() {
 void TForm1::SpeedButton7Click() {
     RunGuarded([this] {
         StartRun(
-            [selection = ChosenFiles(*OpenDialog1)] { ChangeExtensionCase(selection, cdLower); },
+            ChosenFiles(*OpenDialog1),
+            [](const TSelection& selection, TRunReport& report) {
+                ChangeExtensionCase(selection, cdLower, report);
+            },
             [this] { ShowFinishPage(*this); });
     });
 }
@@ -184,7 +197,7 @@ void TForm1::SpeedButton8Click() {
         // No parent, as the error box: application-modal, none of the window's style sheets.
         QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
                         Label7->text() + QStringLiteral(":\n\n") +
-                            RefusalListText(RunRefusals, kListedRefusals),
+                            RefusalListText(LastReport->refusals, kListedRefusals),
                         QMessageBox::Ok);
         box.setObjectName(QStringLiteral("RefusalList"));
         box.exec();

@@ -53,7 +53,8 @@ private:
 TEST_F(Exfat, CaseOnlyRenameTakesEffect) {
     Folder().Create({"x1.txt", "photo.JPG"});
     TNumberingOptions options;
-    RenameNumbered(Folder().Select({"x1.txt"}), "X", options);
+    TRunReport report;
+    RenameNumbered(Folder().Select({"x1.txt"}), "X", options, report);
     TRenameFolder folder(Folder().Path());
     EXPECT_TRUE(RenameInPlace(folder, "photo.JPG", "photo.jpg"));
     EXPECT_EQ(Folder().Listing(),
@@ -66,7 +67,8 @@ TEST_F(Exfat, NameDifferingOnlyInCaseIsRefused) {
     Folder().Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
     TNumberingOptions options;
-    RenameNumbered(Folder().Select({"a.txt"}), "report", options);
+    TRunReport report;
+    RenameNumbered(Folder().Select({"a.txt"}), "report", options, report);
     EXPECT_EQ(Folder().Listing(), ExpectedListing(files, {}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 1);
 }
@@ -77,7 +79,8 @@ TEST_F(Exfat, ChainOfNamesInSelectionOrder) {
     const std::vector<std::string> files = {"a.txt", "X1.txt", "b.txt", "x4.txt"};
     Folder().Create(files);
     TNumberingOptions options;
-    RenameNumbered(Folder().Select({"a.txt", "X1.txt", "b.txt"}), "X", options);
+    TRunReport report;
+    RenameNumbered(Folder().Select({"a.txt", "X1.txt", "b.txt"}), "X", options, report);
     EXPECT_EQ(Folder().Listing(),
               ExpectedListing(files, {{"X1.txt", "X2.txt"}, {"b.txt", "X3.txt"}}));
     TRenameFolder folder(Folder().Path());
@@ -89,8 +92,10 @@ TEST_F(Exfat, ExtensionRunsChangeLetterCase) {
     const std::vector<std::string> files = {"photo.JPG", "song.Mp3", "a.txt", "a.doc"};
     Folder().Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
-    ChangeExtensionCase(Folder().Select({"photo.JPG", "song.Mp3"}), cdLower);
-    ReplaceExtensions(Folder().Select({"song.mp3", "a.txt", "a.doc"}), "MP3");
+    TRunReport lower;
+    ChangeExtensionCase(Folder().Select({"photo.JPG", "song.Mp3"}), cdLower, lower);
+    TRunReport replace;
+    ReplaceExtensions(Folder().Select({"song.mp3", "a.txt", "a.doc"}), "MP3", replace);
     EXPECT_EQ(Folder().Listing(), ExpectedListing(files, {{"photo.JPG", "photo.jpg"},
                                                           {"song.Mp3", "song.MP3"},
                                                           {"a.txt", "a.MP3"}}));
@@ -161,9 +166,10 @@ TEST_F(Exfat, FileStrandedUnderThePassingNameIsVisibleAndReported) {
     hooks.fail = [](const TSystemCall& call) {
         return IsMove(call) && call.name != "a.txt" ? EIO : 0;
     };
-    ChangeExtensionCase(Folder().Select({"a.txt"}), cdUpper);
-    ASSERT_EQ(RunRefusals.size(), 1u);
-    const TRefusal& refusal = RunRefusals.front();
+    TRunReport report;
+    ChangeExtensionCase(Folder().Select({"a.txt"}), cdUpper, report);
+    ASSERT_EQ(report.refusals.size(), 1u);
+    const TRefusal& refusal = report.refusals.front();
     EXPECT_EQ(refusal.reason, rfOtherError);
     EXPECT_EQ(refusal.systemError, EIO);
     ASSERT_FALSE(refusal.leftAs.empty());
@@ -186,9 +192,10 @@ TEST_F(Exfat, RunAgainstAnotherProgramCreatingTheNewNames) {
     Folder().Create(names);
     std::atomic<bool> done{false};
     std::atomic<int> created{0};
+    TRunReport report;
     std::thread other([&] {
         while (!done.load()) {
-            const int at = FilesVisited.load() - 1;
+            const int at = report.visited.load() - 1;
             if (at < 0) {
                 continue;
             }
@@ -200,7 +207,7 @@ TEST_F(Exfat, RunAgainstAnotherProgramCreatingTheNewNames) {
             }
         }
     });
-    ChangeExtensionCase(Folder().Select(names), cdUpper);
+    ChangeExtensionCase(Folder().Select(names), cdUpper, report);
     done = true;
     other.join();
 
@@ -208,7 +215,7 @@ TEST_F(Exfat, RunAgainstAnotherProgramCreatingTheNewNames) {
     for (int i = 0; i < files; ++i) {
         expected["f" + std::to_string(i) + ".TXT"] = TTestFolder::ContentFor(names[i]);
     }
-    for (const TRefusal& refusal : RunRefusals) {
+    for (const TRefusal& refusal : report.refusals) {
         SCOPED_TRACE(refusal.bareName);
         EXPECT_EQ(refusal.reason, rfNameTaken);
         const std::string ours = refusal.leftAs.empty() ? refusal.bareName : refusal.leftAs;

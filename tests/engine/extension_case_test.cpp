@@ -39,7 +39,8 @@ TEST(ChangeExtensionCase, ResultingNames) {
             TTestFolder folder;
             folder.Create({row.bareName});
             const std::int32_t totalBefore = ProcessedTotal;
-            ChangeExtensionCase(folder.Select({row.bareName}), direction);
+            TRunReport report;
+            ChangeExtensionCase(folder.Select({row.bareName}), direction, report);
             const std::string& newName = direction == cdUpper ? row.upper : row.lower;
             EXPECT_EQ(folder.Listing(), ExpectedListing({row.bareName}, {{row.bareName, newName}}));
             EXPECT_EQ(ProcessedTotal, totalBefore + 1);
@@ -55,7 +56,8 @@ TEST(ChangeExtensionCase, NamesWithAndWithoutDotInADottedFolder) {
     const std::vector<std::string> files = {"README", "a.txt", "b.Doc"};
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
-    ChangeExtensionCase(folder.Select(files), cdUpper);
+    TRunReport report;
+    ChangeExtensionCase(folder.Select(files), cdUpper, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.txt", "a.TXT"}, {"b.Doc", "b.DOC"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 3);
 }
@@ -65,7 +67,8 @@ TEST(ChangeExtensionCase, NameTakenInOtherCaseOutsideTheSelection) {
     const std::vector<std::string> files = {"photo.JPG", "PHOTO.jpg", "clip.MOV"};
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
-    ChangeExtensionCase(folder.Select({"photo.JPG", "clip.MOV"}), cdLower);
+    TRunReport report;
+    ChangeExtensionCase(folder.Select({"photo.JPG", "clip.MOV"}), cdLower, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"clip.MOV", "clip.mov"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 2);
 }

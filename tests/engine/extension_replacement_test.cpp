@@ -34,7 +34,8 @@ TEST(ReplaceExtensions, ResultingNames) {
         folder.Create({row.bareName});
         folder.CreateFolder("d");
         const std::int32_t totalBefore = ProcessedTotal;
-        ReplaceExtensions(folder.Select({row.bareName}), row.text);
+        TRunReport report;
+        ReplaceExtensions(folder.Select({row.bareName}), row.text, report);
         auto expected = ExpectedListing({row.bareName}, {{row.bareName, row.newName}});
         expected["d"] = "<folder>";
         EXPECT_EQ(folder.Listing(), expected);
@@ -47,7 +48,8 @@ TEST(ReplaceExtensions, TwoFilesSharingABase) {
     const std::vector<std::string> files = {"a.txt", "a.doc"};
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
-    ReplaceExtensions(folder.Select(files), "bak");
+    TRunReport report;
+    ReplaceExtensions(folder.Select(files), "bak", report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.txt", "a.bak"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 2);
 }
@@ -60,7 +62,8 @@ TEST(ReplaceExtensions, NamesWithAndWithoutDotInADottedFolder) {
     const std::vector<std::string> files = {"README", "x.doc", "Makefile", "y.tar.gz"};
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
-    ReplaceExtensions(folder.Select(files), "txt");
+    TRunReport report;
+    ReplaceExtensions(folder.Select(files), "txt", report);
     EXPECT_EQ(folder.Listing(),
               ExpectedListing(files, {{"x.doc", "x.txt"}, {"y.tar.gz", "y.tar.txt"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 4);
@@ -70,7 +73,8 @@ TEST(ReplaceExtensions, NameTakenInOtherCaseOutsideTheSelection) {
     TTestFolder folder;
     const std::vector<std::string> files = {"notes.doc", "NOTES.TXT", "memo.doc"};
     folder.Create(files);
-    ReplaceExtensions(folder.Select({"notes.doc", "memo.doc"}), "txt");
+    TRunReport report;
+    ReplaceExtensions(folder.Select({"notes.doc", "memo.doc"}), "txt", report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"memo.doc", "memo.txt"}}));
 }
 

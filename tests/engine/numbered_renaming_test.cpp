@@ -71,7 +71,8 @@ TEST(RenameNumbered, OptionsNumberTheFiles) {
         folder.Create(files);
         TNumberingOptions options = row.options;
         const std::int32_t totalBefore = ProcessedTotal;
-        RenameNumbered(folder.Select(files), "Фото", options);
+        TRunReport report;
+        RenameNumbered(folder.Select(files), "Фото", options, report);
         std::map<std::string, std::string> renames;
         for (std::size_t i = 0; i < files.size(); ++i) {
             renames[files[i]] = row.names[i];
@@ -91,7 +92,8 @@ TEST(RenameNumbered, StartNumberAboveZeroTurnsFromZeroOn) {
         TTestFolder folder;
         folder.Create({"a.txt"});
         TNumberingOptions options{false, false, true, row.startNumber};
-        RenameNumbered(folder.Select({"a.txt"}), "N", options);
+        TRunReport report;
+        RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
         EXPECT_EQ(options.FromZero, row.fromZeroAfter);
     }
 }
@@ -150,13 +152,15 @@ TEST(RenameNumbered, StartNumberConversion) {
         TNumberingOptions options{false, false, true, row.text};
         const std::int32_t totalBefore = ProcessedTotal;
         if (row.firstName) {
-            RenameNumbered(folder.Select({"a.txt"}), "N", options);
+            TRunReport report;
+            RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
             EXPECT_EQ(folder.Listing(), ExpectedListing({"a.txt"}, {{"a.txt", *row.firstName}}));
             EXPECT_EQ(ProcessedTotal, totalBefore + 1);
             continue;
         }
         try {
-            RenameNumbered(folder.Select({"a.txt"}), "N", options);
+            TRunReport report;
+            RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
             ADD_FAILURE() << "no conversion error";
         } catch (const EConvertError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + row.text + "' is not a valid integer value");
@@ -170,7 +174,8 @@ TEST(RenameNumbered, StartNumberTextIsNotReadWhenOff) {
     TTestFolder folder;
     folder.Create({"a.txt"});
     TNumberingOptions options{false, false, false, "not a number"};
-    RenameNumbered(folder.Select({"a.txt"}), "N", options);
+    TRunReport report;
+    RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing({"a.txt"}, {{"a.txt", "N1.txt"}}));
 }
 
@@ -179,7 +184,8 @@ TEST(RenameNumbered, StartNumberWrapsAtTheTop) {
     const std::vector<std::string> files = {"a.txt", "b.txt"};
     folder.Create(files);
     TNumberingOptions options{false, false, true, "2147483647"};
-    RenameNumbered(folder.Select(files), "W", options);
+    TRunReport report;
+    RenameNumbered(folder.Select(files), "W", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.txt", "W2147483647.txt"},
                                                         {"b.txt", "W-2147483648.txt"}}));
 }
@@ -191,7 +197,8 @@ TEST(RenameNumbered, ChainOfNamesInSelectionOrder) {
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
     TNumberingOptions options;
-    RenameNumbered(folder.Select(files), "X", options);
+    TRunReport report;
+    RenameNumbered(folder.Select(files), "X", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"X1.txt", "X2.txt"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 2);
 }
@@ -202,7 +209,8 @@ TEST(RenameNumbered, NameTakenInOtherCaseOutsideTheSelection) {
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
     TNumberingOptions options;
-    RenameNumbered(folder.Select({"IMG_1.jpg", "IMG_2.jpg"}), "Photo", options);
+    TRunReport report;
+    RenameNumbered(folder.Select({"IMG_1.jpg", "IMG_2.jpg"}), "Photo", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"IMG_2.jpg", "Photo2.jpg"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 2);
 }
@@ -211,7 +219,8 @@ TEST(RenameNumbered, CaseOnlyRenameTakesEffect) {
     TTestFolder folder;
     folder.Create({"x1.txt"});
     TNumberingOptions options;
-    RenameNumbered(folder.Select({"x1.txt"}), "X", options);
+    TRunReport report;
+    RenameNumbered(folder.Select({"x1.txt"}), "X", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing({"x1.txt"}, {{"x1.txt", "X1.txt"}}));
 }
 
@@ -220,7 +229,8 @@ TEST(RenameNumbered, NamesWithoutExtensionEndAsBaseAndNumber) {
     const std::vector<std::string> files = {"readme", "notes.", ".profile", "a.b.c"};
     folder.Create(files);
     TNumberingOptions options;
-    RenameNumbered(folder.Select(files), "a.b", options);
+    TRunReport report;
+    RenameNumbered(folder.Select(files), "a.b", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"readme", "a.b1"},
                                                         {"notes.", "a.b2"},
                                                         {".profile", "a.b3.profile"},
@@ -237,7 +247,8 @@ TEST(RenameNumbered, BaseTextCannotLeaveTheFolder) {
         folder.CreateFolder("sub");
         const std::int32_t totalBefore = ProcessedTotal;
         TNumberingOptions options;
-        RenameNumbered(folder.Select(names), baseText, options);
+        TRunReport report;
+        RenameNumbered(folder.Select(names), baseText, options, report);
         TListing expected = ExpectedListing(names, {});
         expected["sub"] = "<folder>";
         EXPECT_EQ(folder.Listing(), expected);

@@ -17,13 +17,15 @@ using TListing = std::map<std::string, std::string>;
 // Walks `selection`, giving file i the name newNames[i]; no name leaves the file alone.
 void RenameEach(const TSelection& selection,
                 const std::vector<std::optional<std::string>>& newNames) {
-    WalkSelection(selection, [&](std::int32_t index, std::string_view, std::string& newName) {
-        const auto& wanted = newNames.at(static_cast<std::size_t>(index));
-        if (wanted) {
-            newName = *wanted;
-        }
-        return wanted.has_value();
-    });
+    TRunReport report;
+    WalkSelection(selection, report,
+                  [&](std::int32_t index, std::string_view, std::string& newName) {
+                      const auto& wanted = newNames.at(static_cast<std::size_t>(index));
+                      if (wanted) {
+                          newName = *wanted;
+                      }
+                      return wanted.has_value();
+                  });
 }
 
 TEST(NameFunctions, SplitBareNamesOfLinuxPaths) {
@@ -122,12 +124,15 @@ TEST(RenameInPlace, ResultsOfOneRename) {
 TEST(BatchWalk, EmptySelectionDoesNothing) {
     const std::int32_t totalBefore = ProcessedTotal;
     bool composed = false;
-    WalkSelection(TSelection{}, [&](std::int32_t, std::string_view, std::string&) {
+    TRunReport report;
+    WalkSelection(TSelection{}, report, [&](std::int32_t, std::string_view, std::string&) {
         composed = true;
         return true;
     });
     EXPECT_FALSE(composed);
     EXPECT_EQ(ProcessedTotal, totalBefore);
+    EXPECT_EQ(report.visited.load(), 0);
+    EXPECT_EQ(report.renamed, 0);
 }
 
 TEST(BatchWalk, VisitsInSelectionOrderAndCountsEveryFile) {
@@ -136,17 +141,22 @@ TEST(BatchWalk, VisitsInSelectionOrderAndCountsEveryFile) {
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
     std::vector<std::pair<std::int32_t, std::string>> visits;
-    WalkSelection(folder.Select(files), [&](std::int32_t index, std::string_view bareName,
-                                            std::string& newName) {
-        visits.emplace_back(index, bareName);
-        EXPECT_EQ(ProcessedTotal, totalBefore + index + 1) << "raised before the file's own step";
-        newName = "new-" + std::string(bareName);
-        return index != 1; // the second is left alone
-    });
+    TRunReport report;
+    WalkSelection(folder.Select(files), report,
+                  [&](std::int32_t index, std::string_view bareName, std::string& newName) {
+                      visits.emplace_back(index, bareName);
+                      EXPECT_EQ(ProcessedTotal, totalBefore + index + 1)
+                          << "raised before the file's own step";
+                      EXPECT_EQ(report.visited.load(), index + 1);
+                      newName = "new-" + std::string(bareName);
+                      return index != 1; // the second is left alone
+                  });
     const std::vector<std::pair<std::int32_t, std::string>> expectedVisits = {
         {0, "c.txt"}, {1, "a.txt"}, {2, "b.txt"}};
     EXPECT_EQ(visits, expectedVisits);
     EXPECT_EQ(ProcessedTotal, totalBefore + 3);
+    EXPECT_EQ(report.renamed, 2);
+    EXPECT_TRUE(report.refusals.empty());
     EXPECT_EQ(folder.Listing(),
               ExpectedListing(files, {{"c.txt", "new-c.txt"}, {"b.txt", "new-b.txt"}}));
 }

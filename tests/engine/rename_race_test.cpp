@@ -212,14 +212,16 @@ TEST(RenameRace, OneFolderUnderSeveralPathsSharesItsNames) {
     selection.paths = {folder.PathOf("x.md"),  folder.Path() + "//y.md",  link + "/z.md",
                        folder.PathOf("a.txt"), folder.Path() + "//A.doc", link + "/a.PDF"};
     selection.count = 6;
-    ReplaceExtensions(selection, "EXT");
+    TRunReport report;
+    ReplaceExtensions(selection, "EXT", report);
     EXPECT_EQ(
         folder.Listing(),
         ExpectedListing(
             files, {{"x.md", "x.EXT"}, {"y.md", "y.EXT"}, {"z.md", "z.EXT"}, {"a.txt", "a.EXT"}}));
-    ASSERT_EQ(RunRefusals.size(), 2u);
-    EXPECT_EQ(RunRefusals[0].reason, rfNameTaken);
-    EXPECT_EQ(RunRefusals[1].reason, rfNameTaken);
+    EXPECT_EQ(report.renamed, 4);
+    ASSERT_EQ(report.refusals.size(), 2u);
+    EXPECT_EQ(report.refusals[0].reason, rfNameTaken);
+    EXPECT_EQ(report.refusals[1].reason, rfNameTaken);
 }
 
 // open() would stop at the NUL byte and find another folder.
@@ -230,12 +232,14 @@ TEST(RenameRace, NulByteInTheFolderPartIsRefused) {
     TSelection selection;
     selection.paths = {folder.Path() + "/F" + std::string(1, '\0') + "x/a.txt"};
     selection.count = 1;
-    ReplaceExtensions(selection, "doc");
+    TRunReport report;
+    ReplaceExtensions(selection, "doc", report);
     EXPECT_TRUE(std::filesystem::exists(folder.PathOf("F/a.txt")));
     EXPECT_FALSE(std::filesystem::exists(folder.PathOf("F/a.doc")));
-    ASSERT_EQ(RunRefusals.size(), 1u);
-    EXPECT_EQ(RunRefusals[0].reason, rfOtherError);
-    EXPECT_EQ(RunRefusals[0].systemError, EINVAL);
+    EXPECT_EQ(report.renamed, 0);
+    ASSERT_EQ(report.refusals.size(), 1u);
+    EXPECT_EQ(report.refusals[0].reason, rfOtherError);
+    EXPECT_EQ(report.refusals[0].systemError, EINVAL);
 }
 
 } // namespace

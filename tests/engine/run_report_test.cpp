@@ -39,9 +39,9 @@ std::ostream& operator<<(std::ostream& out, const TSeenRefusal& refusal) {
                << " errno " << refusal.systemError << " left as '" << refusal.leftAs << "'";
 }
 
-std::vector<TSeenRefusal> Seen() {
+std::vector<TSeenRefusal> Seen(const TRunReport& report) {
     std::vector<TSeenRefusal> seen;
-    for (const TRefusal& refusal : RunRefusals) {
+    for (const TRefusal& refusal : report.refusals) {
         seen.push_back({refusal.bareName, refusal.newName, refusal.reason, refusal.systemError,
                         refusal.leftAs});
     }
@@ -55,11 +55,14 @@ TEST(RunReport, NameTakenByAnotherEntry) {
     folder.Create(files);
     const std::int32_t totalBefore = ProcessedTotal;
     TNumberingOptions options;
-    RenameNumbered(folder.Select({"a.txt", "b.txt"}), "Foto", options);
+    TRunReport report;
+    RenameNumbered(folder.Select({"a.txt", "b.txt"}), "Foto", options, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"b.txt", "Foto2.txt"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 2);
+    EXPECT_EQ(report.visited.load(), 2);
+    EXPECT_EQ(report.renamed, 1);
     const std::vector<TSeenRefusal> expected = {{"a.txt", "Foto1.txt", rfNameTaken, 0, ""}};
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
 }
 
 TEST(RunReport, EachReasonOnARealFolder) {
@@ -73,7 +76,8 @@ TEST(RunReport, EachReasonOnARealFolder) {
     const std::int32_t totalBefore = ProcessedTotal;
     const std::vector<std::string> newNames = {"keep.txt", tooLong,   "gone.txt", "..",
                                                "",         "a/b.txt", "same.txt", "taken.txt"};
-    WalkSelection(selection,
+    TRunReport report;
+    WalkSelection(selection, report,
                   [&](std::int32_t index, std::string_view bareName, std::string& newName) {
                       if (bareName == "README") {
                           return false; // left alone by the run's own rule: not a refusal
@@ -82,6 +86,9 @@ TEST(RunReport, EachReasonOnARealFolder) {
                       return true;
                   });
     EXPECT_EQ(ProcessedTotal, totalBefore + 8);
+    EXPECT_EQ(report.visited.load(), 8);
+    // keep.doc renamed, and same.txt, which already bore its new name.
+    EXPECT_EQ(report.renamed, 2);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"keep.doc", "keep.txt"}}));
     const std::vector<TSeenRefusal> expected = {
         {"long.doc", tooLong, rfNameNotAllowed, ENAMETOOLONG, ""},
@@ -90,7 +97,7 @@ TEST(RunReport, EachReasonOnARealFolder) {
         {"slash.doc", "a/b.txt", rfNameNotAllowed, 0, ""},
         {"taken.doc", "taken.txt", rfNameTaken, 0, ""},
     };
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
 }
 
 // A file that another program removes after the folder was read, and a folder that is gone.
@@ -100,18 +107,21 @@ TEST(RunReport, VanishedFileAndFolder) {
     TSelection selection = folder.Select({"a.txt", "b.txt"});
     selection.paths.push_back(folder.PathOf("gone/c.txt"));
     selection.count = 3;
-    WalkSelection(selection, [&](std::int32_t index, std::string_view, std::string& newName) {
-        if (index == 0) {
-            std::filesystem::remove(folder.PathOf("b.txt")); // after the folder was read
-        }
-        newName = "x" + std::to_string(index) + ".txt";
-        return true;
-    });
+    TRunReport report;
+    WalkSelection(
+        selection, report, [&](std::int32_t index, std::string_view, std::string& newName) {
+            if (index == 0) {
+                std::filesystem::remove(folder.PathOf("b.txt")); // after the folder was read
+            }
+            newName = "x" + std::to_string(index) + ".txt";
+            return true;
+        });
     const std::vector<TSeenRefusal> expected = {
         {"b.txt", "x1.txt", rfFileGone, ENOENT, ""},
         {"c.txt", "x2.txt", rfFileGone, ENOENT, ""},
     };
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
+    EXPECT_EQ(report.renamed, 1);
 }
 
 TEST(RunReport, OtherErrorKeepsTheSystemError) {
@@ -122,20 +132,49 @@ TEST(RunReport, OtherErrorKeepsTheSystemError) {
         errno = EIO;
         return -1;
     };
-    ReplaceExtensions(folder.Select({"a.doc"}), "txt");
+    TRunReport report;
+    ReplaceExtensions(folder.Select({"a.doc"}), "txt", report);
     SystemCalls = saved;
     const std::vector<TSeenRefusal> expected = {{"a.doc", "a.txt", rfOtherError, EIO, ""}};
-    EXPECT_EQ(Seen(), expected);
+    EXPECT_EQ(Seen(report), expected);
+    EXPECT_EQ(report.renamed, 0);
     EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc"}, {}));
 }
 
-TEST(RunReport, EmptiedAsARunStarts) {
+// Each run fills the report it is given and no other: a second run starts from nothing and
+// leaves the first run's report as it was.
+TEST(RunReport, NoRunSeesAnotherRunsLeftovers) {
+    TTestFolder folder;
+    const std::vector<std::string> files = {"a.doc", "b.doc", "c.doc", "C.TXT", "README"};
+    folder.Create(files);
+    TRunReport first;
+    ReplaceExtensions(folder.Select({"gone.doc", "a.doc", "c.doc"}), "txt", first);
+    TRunReport second;
+    ReplaceExtensions(folder.Select({"b.doc", "README"}), "txt", second);
+
+    const std::vector<TSeenRefusal> firstRefusals = {
+        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""}, {"c.doc", "c.txt", rfNameTaken, 0, ""}};
+    EXPECT_EQ(Seen(first), firstRefusals);
+    EXPECT_EQ(first.visited.load(), 3);
+    EXPECT_EQ(first.renamed, 1);
+    EXPECT_TRUE(Seen(second).empty());
+    EXPECT_EQ(second.visited.load(), 2);
+    EXPECT_EQ(second.renamed, 1) << "README is left alone by the run's own rule";
+    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.doc", "a.txt"}, {"b.doc", "b.txt"}}));
+}
+
+// A stop asked before the run comes to its first file: nothing is visited or renamed.
+TEST(RunReport, StopAskedBeforeTheFirstFile) {
     TTestFolder folder;
     folder.Create({"a.doc"});
-    ReplaceExtensions(folder.Select({"gone.doc"}), "txt");
-    EXPECT_EQ(RunRefusals.size(), 1u);
-    ReplaceExtensions(folder.Select({"a.doc"}), "txt");
-    EXPECT_TRUE(RunRefusals.empty());
+    const std::int32_t totalBefore = ProcessedTotal;
+    TRunReport report;
+    report.stopRequested = true;
+    ReplaceExtensions(folder.Select({"a.doc"}), "txt", report);
+    EXPECT_EQ(report.visited.load(), 0);
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(ProcessedTotal, totalBefore);
+    EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc"}, {}));
 }
 
 // Runs `run` in a child process after `setUp` (which gives why it could not, or ""), and gives
@@ -146,7 +185,7 @@ struct TChildResult {
 };
 
 TChildResult RunInChild(const std::function<std::string()>& setUp,
-                        const std::function<void()>& run) {
+                        const std::function<void(TRunReport&)>& run) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return {"no pipe", {}};
@@ -158,9 +197,10 @@ TChildResult RunInChild(const std::function<std::string()>& setUp,
         readEnd.Reset();
         std::string report = setUp();
         if (report.empty()) {
-            run();
+            TRunReport runReport;
+            run(runReport);
             std::ostringstream lines;
-            for (const TRefusal& refusal : RunRefusals) {
+            for (const TRefusal& refusal : runReport.refusals) {
                 lines << "R\t" << refusal.bareName << '\t' << refusal.newName << '\t'
                       << refusal.reason << '\t' << refusal.systemError << '\t' << refusal.leftAs
                       << "\t\n";
@@ -229,7 +269,7 @@ TEST(RunReport, FolderTheUserMayNotWrite) {
             }
             return std::string();
         },
-        [&] { ReplaceExtensions(selection, "txt"); });
+        [&](TRunReport& report) { ReplaceExtensions(selection, "txt", report); });
     if (!result.skipped.empty()) {
         GTEST_SKIP() << result.skipped;
     }
@@ -263,7 +303,7 @@ TEST(RunReport, ReadOnlyFolderAndBusyName) {
     const TSelection selection = folder.Select({"a.doc", "b.doc"});
     const TChildResult readOnly = RunInChild(
         [&] { return MountReadOnlyInOwnNamespace(folder.Path(), folder.PathOf("b.doc")); },
-        [&] { ReplaceExtensions(selection, "txt"); });
+        [&](TRunReport& report) { ReplaceExtensions(selection, "txt", report); });
     if (!readOnly.skipped.empty()) {
         GTEST_SKIP() << readOnly.skipped;
     }
@@ -277,7 +317,7 @@ TEST(RunReport, ReadOnlyFolderAndBusyName) {
             }
             return why;
         },
-        [&] { ReplaceExtensions(folder.Select({"b.doc"}), "txt"); });
+        [&](TRunReport& report) { ReplaceExtensions(folder.Select({"b.doc"}), "txt", report); });
     const std::vector<TSeenRefusal> expectedReadOnly = {
         {"a.doc", "a.txt", rfNotPermitted, EROFS, ""},
         {"b.doc", "b.txt", rfNotPermitted, EROFS, ""}};

@@ -10,7 +10,7 @@
 
 #include "call_interposer.h"
 #include "exfat_mount.h"
-#include "folder_model.h"
+#include "model_folder.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -93,20 +93,20 @@ const std::vector<TScenario>& Scenarios() {
     return scenarios;
 }
 
-void StartRun(const TModelRun& run, const TSelection& selection) {
+void StartRun(const TModelRun& run, const TSelection& selection, TRunReport& report) {
     TNumberingOptions options;
     switch (run.kind) {
     case TModelRun::rkNumbered:
-        RenameNumbered(selection, run.text, options);
+        RenameNumbered(selection, run.text, options, report);
         break;
     case TModelRun::rkReplaceExtensions:
-        ReplaceExtensions(selection, run.text);
+        ReplaceExtensions(selection, run.text, report);
         break;
     case TModelRun::rkUpperExtensions:
-        ChangeExtensionCase(selection, cdUpper);
+        ChangeExtensionCase(selection, cdUpper, report);
         break;
     case TModelRun::rkLowerExtensions:
-        ChangeExtensionCase(selection, cdLower);
+        ChangeExtensionCase(selection, cdLower, report);
         break;
     }
 }
@@ -153,11 +153,12 @@ public:
 
     // Runs the scenario; empty when every promise held, else what broke.
     std::string Check() {
-        StartRun(scenario_.run, folder_.Select(scenario_.selection));
+        TRunReport report;
+        StartRun(scenario_.run, folder_.Select(scenario_.selection), report);
         const auto listing = folder_.Listing();
         std::ostringstream broken;
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
-        for (const TRefusal& refusal : RunRefusals) {
+        for (const TRefusal& refusal : report.refusals) {
             refusedLeftAs[refusal.bareName] = refusal.leftAs;
             leftUnderPassingName += refusal.leftAs.empty() ? 0 : 1;
         }
@@ -233,6 +234,18 @@ public:
                 (refused == refusedLeftAs.end() || refused->second != now)) {
                 broken << "'" << original << "' is left as '" << now << "', not reported so\n";
             }
+        }
+        // Each file given a new name is either renamed or refused.
+        std::size_t composedNames = 0;
+        for (std::size_t i = 0; i < scenario_.selection.size(); ++i) {
+            composedNames +=
+                ComposedName(scenario_.run, static_cast<std::int32_t>(i), scenario_.selection[i])
+                    ? 1
+                    : 0;
+        }
+        if (static_cast<std::size_t>(report.renamed) + report.refusals.size() != composedNames) {
+            broken << report.renamed << " renamed and " << report.refusals.size() << " refused, of "
+                   << composedNames << " files given a new name\n";
         }
         for (const auto& [name, content] : listing) {
             if (content.rfind("content of ", 0) != 0 && content.rfind("actor's ", 0) != 0) {

@@ -11,7 +11,7 @@
 
 #include "call_interposer.h"
 #include "exfat_mount.h"
-#include "folder_model.h"
+#include "model_folder.h"
 #include "random_case.h"
 #include "test_folder.h"
 
@@ -107,7 +107,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
     if (testing::Test::HasFatalFailure()) {
         return "the case could not be set up";
     }
-    TFolderModel model(folder.Listing(), caseInsensitive);
+    TModelFolder model(folder.Listing(), caseInsensitive);
     const auto before = model.Entries();
 
     const TModelRun& run = randomCase.run;
@@ -120,6 +120,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         bool tooLong;
     };
     std::vector<TExpectedRefusal> expectedRefusals;
+    std::int32_t expectedRenamed = 0;
     const bool converts = !run.useStartNumber || run.startNumber.has_value();
     if (converts) {
         for (std::int32_t i = 0; i < static_cast<std::int32_t>(randomCase.selection.size()); ++i) {
@@ -131,7 +132,9 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
             const bool oldThere = model.Holds(name);
             const TModelOutcome outcome = model.Rename(name, *newName);
             ++counts[outcome];
-            if (outcome != moRenamed && outcome != moUnchanged) {
+            if (outcome == moRenamed || outcome == moUnchanged) {
+                ++expectedRenamed;
+            } else {
                 expectedRefusals.push_back({name, outcome, oldThere, model.TooLong(*newName)});
             }
         }
@@ -139,6 +142,7 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
 
     const std::int32_t totalBefore = ProcessedTotal;
     bool threw = false;
+    TRunReport report;
     std::vector<std::string> callLog;
     {
         // Passes every call on, forcing the way where asked, and keeps the log for a failure.
@@ -151,16 +155,16 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         try {
             switch (run.kind) {
             case TModelRun::rkNumbered:
-                RenameNumbered(selection, run.text, options);
+                RenameNumbered(selection, run.text, options, report);
                 break;
             case TModelRun::rkReplaceExtensions:
-                ReplaceExtensions(selection, run.text);
+                ReplaceExtensions(selection, run.text, report);
                 break;
             case TModelRun::rkUpperExtensions:
-                ChangeExtensionCase(selection, cdUpper);
+                ChangeExtensionCase(selection, cdUpper, report);
                 break;
             case TModelRun::rkLowerExtensions:
-                ChangeExtensionCase(selection, cdLower);
+                ChangeExtensionCase(selection, cdLower, report);
                 break;
             }
         } catch (const EConvertError& error) {
@@ -182,6 +186,12 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
     const auto expectedCount = converts ? static_cast<std::int32_t>(selection.paths.size()) : 0;
     if (counted != expectedCount) {
         differences << "ProcessedTotal raised by " << counted << ", not " << expectedCount << "\n";
+    }
+    if (report.visited.load() != expectedCount) {
+        differences << "visited " << report.visited.load() << ", not " << expectedCount << "\n";
+    }
+    if (report.renamed != expectedRenamed) {
+        differences << "renamed " << report.renamed << ", not " << expectedRenamed << "\n";
     }
 
     const auto listing = folder.Listing();
@@ -212,16 +222,16 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         differences << "files lost or doubled\n";
     }
     if (!threw) {
-        bool same = RunRefusals.size() == expectedRefusals.size();
+        bool same = report.refusals.size() == expectedRefusals.size();
         for (std::size_t i = 0; same && i < expectedRefusals.size(); ++i) {
-            same = RunRefusals[i].bareName == expectedRefusals[i].bareName &&
-                   ReasonFits(RunRefusals[i].reason, expectedRefusals[i].outcome,
+            same = report.refusals[i].bareName == expectedRefusals[i].bareName &&
+                   ReasonFits(report.refusals[i].reason, expectedRefusals[i].outcome,
                               expectedRefusals[i].oldThere, expectedRefusals[i].tooLong) &&
-                   RunRefusals[i].leftAs.empty();
+                   report.refusals[i].leftAs.empty();
         }
         if (!same) {
             differences << "refusals reported:";
-            for (const TRefusal& refusal : RunRefusals) {
+            for (const TRefusal& refusal : report.refusals) {
                 differences << " '" << refusal.bareName << "' (reason " << refusal.reason << ")";
             }
             differences << "\nrefusals expected:";

@@ -5,7 +5,7 @@
 // C++ library (the distributions of <random> are its own).
 #pragma once
 
-#include "folder_model.h"
+#include "model_folder.h"
 
 #include <cstdint>
 #include <string>

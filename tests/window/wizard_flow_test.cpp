@@ -1,10 +1,10 @@
 // The wizard flow in Form1, driven by clicks inside the message loop with the file dialog
 // replaced: the pages and texts of each road, the option toggles, the runs over real files in a
 // temporary folder, the error box of a bad start number, and the end of the program.
-#include "window/app_main.h"
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
+#include "window/app_main.h"
 #include "window/main_window.h"
 #include "window/run/refusal_texts.h"
 #include "window/wizard_flow.h"
@@ -857,15 +857,16 @@ private slots:
         QFETCH(int, error);
         QFETCH(QString, leftAs);
         QFETCH(QString, text);
-        const TRefusal refusal{"a.txt", "Фото1.txt", TRefusalReason(reason), error,
-                               leftAs.toStdString()};
+        const TRefusal refusal{"a.txt", "Фото1.txt",          TRefusalReason(reason),
+                               error,   leftAs.toStdString(), ""};
         QCOMPARE(RefusalListLine(refusal), text);
     }
 
     // 100 000 refusals: the box lists the first ones and says how many more there are.
     void longRefusalListStaysSmall() {
-        RunRefusals.assign(100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, ""});
-        FilesVisited = 100000;
+        form_->LastReport->refusals.assign(100000,
+                                           TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, "", ""});
+        form_->LastReport->visited = 100000;
         ProcessedTotal = 100000;
         ShowFinishPage(*form_);
         QCOMPARE(form_->Label7->text(), QStringLiteral("Не переименованы: 100000 из 100000"));
@@ -874,7 +875,7 @@ private slots:
         const QStringList lines = boxes_->texts[0].split('\n');
         QCOMPARE(lines.size(), 2 + 20 + 1);
         QCOMPARE(lines.last(), QStringLiteral("…и ещё 99980"));
-        RunRefusals.clear();
+        form_->LastReport->refusals.clear();
     }
 
     // A long run on a slow folder: the dialog comes, counts, the window still paints and takes
@@ -920,7 +921,7 @@ private slots:
 
         const int total = ProcessedTotal;
         QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
-        QCOMPARE(FilesVisited.load(), total);
+        QCOMPARE(form_->LastReport->visited.load(), total);
         QStringList renamed;
         for (int i = 0; i < kFiles; ++i)
             renamed << (i < total ? QString("X%1.txt").arg(i + 1)

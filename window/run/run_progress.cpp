@@ -1,7 +1,5 @@
 #include "window/run/run_progress.h"
 
-#include "engine/run_report.h"
-
 #include <QGuiApplication>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -27,8 +25,9 @@ TRunProgress::~TRunProgress() {
     delete dialog_;
 }
 
-void TRunProgress::Start(std::int32_t total) {
+void TRunProgress::Start(std::int32_t total, TRunReport& report) {
     total_ = total;
+    report_ = &report;
     stopping_ = false;
     delay_.start();
 }
@@ -37,6 +36,7 @@ void TRunProgress::Finish() {
     delay_.stop();
     poll_.stop();
     delete dialog_;
+    report_ = nullptr;
 }
 
 void TRunProgress::ShowDialog() {
@@ -60,14 +60,14 @@ void TRunProgress::ShowDialog() {
 void TRunProgress::Update() {
     if (!dialog_ || stopping_)
         return;
-    const std::int32_t done = FilesVisited.load(std::memory_order_relaxed);
+    const std::int32_t done = report_->visited.load(std::memory_order_relaxed);
     dialog_->setLabelText(ProgressText(done, total_));
     dialog_->setValue(done);
 }
 
 void TRunProgress::Stop() {
     // The walk stops before its next file; the file being renamed is renamed whole or not.
-    StopRequested.store(true);
+    report_->stopRequested.store(true);
     stopping_ = true;
     poll_.stop();
 }

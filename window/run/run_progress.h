@@ -2,6 +2,8 @@
 // files of the selection are done and offers «Остановить». A shorter run shows nothing.
 #pragma once
 
+#include "engine/run_report.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -16,8 +18,8 @@ public:
     explicit TRunProgress(QWidget* window);
     ~TRunProgress() override;
 
-    // A run of `total` files has started.
-    void Start(std::int32_t total);
+    // A run of `total` files has started; it counts into `report`, which stays until Finish.
+    void Start(std::int32_t total, TRunReport& report);
     // The run has ended: the dialog goes, if it came.
     void Finish();
 
@@ -36,6 +38,7 @@ private:
     QTimer delay_;
     QTimer poll_;
     QPointer<QProgressDialog> dialog_;
+    TRunReport* report_ = nullptr;
     std::int32_t total_ = 0;
     bool stopping_ = false;
 };

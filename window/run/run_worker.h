@@ -1,41 +1,40 @@
 // One run of the engine on a thread of its own, so that the window goes on painting and
-// answering while the files are renamed. What the run wrote (the running total, the refusals)
-// is handed over to the window by Finish, which joins the thread.
+// answering while the files are renamed. Each run fills a report of its own, which Finish,
+// joining the thread, hands over to the window.
 #pragma once
 
-#include "engine/file_descriptor.h"
+#include "engine/run_report.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 
 class TRunWorker {
 public:
-    TRunWorker();
+    TRunWorker() = default;
     TRunWorker(const TRunWorker&) = delete;
     TRunWorker& operator=(const TRunWorker&) = delete;
     // A run still going on is stopped and waited for: no file is left half renamed.
     ~TRunWorker();
 
-    // Starts `run` on the worker; once it has returned, `ended` is called on the thread of
-    // `context`, between two of its events, and then calls Finish.
-    void Start(std::function<void()> run, QObject* context, std::function<void()> ended);
+    // Starts `run` on the worker with a fresh report; once it has returned, `ended` is called
+    // on the thread of `context`, between two of its events, and then calls Finish. `context`
+    // outlives the worker.
+    void Start(std::function<void(TRunReport&)> run, QObject* context, std::function<void()> ended);
 
     // From Start until Finish.
     bool Running() const { return thread_.joinable(); }
+    // The report of the run going on, from Start until Finish: its progress and its stop.
+    TRunReport& Report() { return *report_; }
 
-    // Waits for the worker, then rethrows what the run threw. Everything the run wrote may be
-    // read after this.
-    void Finish();
+    // Waits for the worker, then rethrows what the run threw; else gives the run's report.
+    std::unique_ptr<TRunReport> Finish();
 
 private:
-    // The worker's last act is a count into this event descriptor: no Qt call on the worker,
-    // and a hand-over that the thread sanitizer can follow.
-    TFileDescriptor ended_;
-    QSocketNotifier* endedNotifier_ = nullptr; // a child of the run's context
     std::thread thread_;
+    std::unique_ptr<TRunReport> report_;
     std::exception_ptr error_;
 };

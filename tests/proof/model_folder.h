@@ -36,11 +36,11 @@ bool StartsFromZero(const TModelRun& run);
 enum TModelOutcome { moRenamed, moUnchanged, moTaken, moNotAllowed, moGone };
 
 // One folder: every entry's name and content.
-class TFolderModel {
+class TModelFolder {
 public:
     // `caseInsensitive`: the folder is on exFAT, which finds a name in other letters of its own
     // upcase table and limits names to 255 UTF-16 units, not 255 bytes as ext4 does.
-    TFolderModel(std::map<std::string, std::string> entries, bool caseInsensitive);
+    TModelFolder(std::map<std::string, std::string> entries, bool caseInsensitive);
 
     // Renames `oldName` to `newName` by the rules the engine promises.
     TModelOutcome Rename(const std::string& oldName, std::string newName);

@@ -1,4 +1,4 @@
-#include "folder_model.h"
+#include "model_folder.h"
 
 #include <array>
 #include <utility>
@@ -121,7 +121,7 @@ std::optional<std::string> ComposedName(const TModelRun& run, std::int32_t index
     return name;
 }
 
-bool TFolderModel::TooLong(std::string_view name) const {
+bool TModelFolder::TooLong(std::string_view name) const {
     if (!caseInsensitive_) {
         return name.size() > 255;
     }
@@ -135,14 +135,14 @@ bool TFolderModel::TooLong(std::string_view name) const {
     return units > 255;
 }
 
-TFolderModel::TFolderModel(std::map<std::string, std::string> entries, bool caseInsensitive)
+TModelFolder::TModelFolder(std::map<std::string, std::string> entries, bool caseInsensitive)
     : entries_(std::move(entries)), caseInsensitive_(caseInsensitive) {
     for (const auto& entry : entries_) {
         ++foldedCounts_[ModelFold(entry.first)];
     }
 }
 
-std::map<std::string, std::string>::iterator TFolderModel::Find(const std::string& name) {
+std::map<std::string, std::string>::iterator TModelFolder::Find(const std::string& name) {
     auto found = entries_.find(name);
     if (found != entries_.end() || !caseInsensitive_) {
         return found;
@@ -156,7 +156,7 @@ std::map<std::string, std::string>::iterator TFolderModel::Find(const std::strin
     return found;
 }
 
-TModelOutcome TFolderModel::Rename(const std::string& oldName, std::string newName) {
+TModelOutcome TModelFolder::Rename(const std::string& oldName, std::string newName) {
     if (newName != oldName) {
         while (!newName.empty() && (newName.back() == '.' || newName.back() == ' ')) {
             newName.pop_back();
