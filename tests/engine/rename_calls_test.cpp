@@ -61,6 +61,7 @@ double CallsPerFile(const TCallsCase& row, const std::string& parent) {
     folder.Create(names);
     const TSelection selection = folder.Select(names);
     std::int64_t calls = 0;
+    TRunReport report;
     {
         TCallHooks hooks;
         hooks.fail = [&](const TSystemCall& call) {
@@ -79,17 +80,17 @@ double CallsPerFile(const TCallsCase& row, const std::string& parent) {
         TNumberingOptions options;
         switch (row.run) {
         case ruNumbered:
-            RenameNumbered(selection, "Отпуск", options);
+            RenameNumbered(selection, "Отпуск", options, report);
             break;
         case ruReplace:
-            ReplaceExtensions(selection, "jpeg");
+            ReplaceExtensions(selection, "jpeg", report);
             break;
         case ruLower:
-            ChangeExtensionCase(selection, cdLower);
+            ChangeExtensionCase(selection, cdLower, report);
             break;
         }
     }
-    EXPECT_TRUE(RunRefusals.empty());
+    EXPECT_TRUE(report.refusals.empty());
     EXPECT_EQ(folder.Listing(), ExpectedListing(names, renames));
     return static_cast<double>(calls) / row.files;
 }
