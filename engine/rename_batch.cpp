@@ -1,10 +1,12 @@
 #include "engine/rename_batch.h"
 
 #include "engine/rename_in_place.h"
+#include "engine/run_journal.h"
 
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,11 +28,34 @@ TNameSplit SplitAtLastDot(std::string_view bareName) {
 
 namespace {
 
+std::string_view FolderOf(std::string_view path, std::string_view bareName) {
+    std::string_view folder = path.substr(0, path.size() - bareName.size());
+    if (folder.size() > 1) {
+        folder.remove_suffix(1); // the separating '/', except for the root itself
+    }
+    return folder;
+}
+
 // The folders of one run, each opened and read once, however the selection mixes them. A
 // folder is what it is, not how its path is spelt: F, F/ and a symbolic link to F are one
-// folder with one index of its names.
+// folder with one index of its names. A folder that comes to a rename in two steps gets its
+// journal first, with the renames planned there from the current file on; every journal
+// goes when the run ends.
 class TRunFolders {
 public:
+    TRunFolders(const TSelection& selection, const TComposeName& compose)
+        : selection_(selection), compose_(compose) {}
+    ~TRunFolders() {
+        for (const std::string& journal : journals_) {
+            unlink(journal.c_str());
+        }
+    }
+    TRunFolders(const TRunFolders&) = delete;
+    TRunFolders& operator=(const TRunFolders&) = delete;
+
+    // The walk has come to the file at `index`.
+    void Visit(std::int32_t index) { current_ = index; }
+
     TRenameFolder& For(std::string_view folderPath) {
         if (last_ != nullptr && folderPath == lastPath_) {
             return *last_;
@@ -60,8 +85,55 @@ private:
         auto& folder = byIdentity_[{status.st_dev, status.st_ino}];
         if (!folder) {
             folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
+            folder->beforeFirstTwoStep = [this, renameFolder = folder.get(), folderPath, status] {
+                WriteJournal(*renameFolder, folderPath, status);
+            };
         }
         return folder.get();
+    }
+
+    // Nothing stops the run where the journal cannot be written: its renames are as safe
+    // without, only what a crash leaves is not put right by itself.
+    void WriteJournal(TRenameFolder& folder, const std::string& folderPath,
+                      const struct stat& identity) {
+        if (RunJournalFolder.empty()) {
+            return;
+        }
+        TRunJournal journal;
+        journal.folderPath = folderPath;
+        journal.device = identity.st_dev;
+        journal.inode = identity.st_ino;
+        journal.volume = VolumeOf(identity.st_dev);
+        journal.processId = getpid();
+        journal.processStart = ProcessStartTime(journal.processId);
+        std::unordered_map<std::string_view, bool> inThisFolder;
+        std::string newName;
+        const auto held = static_cast<std::int64_t>(selection_.paths.size());
+        for (std::int32_t i = current_; i < selection_.count && i < held; ++i) {
+            const std::string& path = selection_.paths[static_cast<std::size_t>(i)];
+            const std::string_view bareName = BareName(path);
+            const std::string_view pathFolder = FolderOf(path, bareName);
+            auto [known, added] = inThisFolder.try_emplace(pathFolder, false);
+            if (added) {
+                struct stat status;
+                known->second = stat(std::string(pathFolder).c_str(), &status) == 0 &&
+                                status.st_dev == identity.st_dev &&
+                                status.st_ino == identity.st_ino;
+            }
+            newName.clear();
+            if (!known->second || !compose_(i, bareName, newName)) {
+                continue;
+            }
+            const std::string_view stored = StoredNewName(bareName, newName);
+            if (stored != bareName) {
+                journal.renames.push_back({std::string(bareName), std::string(stored),
+                                           folder.NewNameFree(bareName, stored)});
+            }
+        }
+        std::string written;
+        if (WriteRunJournal(RunJournalFolder, journal, written) == 0) {
+            journals_.push_back(std::move(written));
+        }
     }
 
     std::map<std::pair<dev_t, ino_t>, std::unique_ptr<TRenameFolder>> byIdentity_;
@@ -69,20 +141,16 @@ private:
     std::unordered_map<std::string, TRenameFolder*> byPath_;
     std::string lastPath_;
     TRenameFolder* last_ = nullptr;
+    const TSelection& selection_;
+    const TComposeName& compose_;
+    std::int32_t current_ = 0;
+    std::vector<std::string> journals_;
 };
-
-std::string_view FolderOf(std::string_view path, std::string_view bareName) {
-    std::string_view folder = path.substr(0, path.size() - bareName.size());
-    if (folder.size() > 1) {
-        folder.remove_suffix(1); // the separating '/', except for the root itself
-    }
-    return folder;
-}
 
 } // namespace
 
 void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose) {
-    TRunFolders folders;
+    TRunFolders folders(selection, compose);
     std::string newName;
     TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
@@ -93,6 +161,7 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         // Unsigned, so that even the 2^31st file cannot overflow.
         ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
         report.visited.store(i + 1, std::memory_order_relaxed);
+        folders.Visit(i);
         const std::string& path = selection.paths[static_cast<std::size_t>(i)];
         const std::string_view bareName = BareName(path);
         newName.clear();

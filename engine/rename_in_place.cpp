@@ -196,6 +196,7 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
         }
         way_ = nwLinkThenUnlink; // the file system does not know the flag (exFAT through FUSE)
     }
+    TwoStepsAhead();
     if (way_ == nwLinkThenUnlink) {
         // The link itself never replaces: it fails on a taken name.
         if (SystemCalls.linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
@@ -319,6 +320,7 @@ int TRenameFolder::CreatePlaceholder(const std::string& name) {
 // the file system fails both moves. Left: the windows of the way used, twice.
 int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) {
     static std::uint32_t serial = 0;
+    TwoStepsAhead();
     std::string passing;
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
@@ -333,6 +335,28 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
         leftAs_ = passing;
     }
     return error;
+}
+
+void TRenameFolder::TwoStepsAhead() {
+    if (!twoStepsTaken_) {
+        twoStepsTaken_ = true;
+        if (beforeFirstTwoStep) {
+            beforeFirstTwoStep();
+        }
+    }
+}
+
+bool TRenameFolder::NewNameFree(std::string_view oldName, std::string_view newName) {
+    // Asked in the middle of a rename, whose own foldings must stay as they are.
+    std::string oldFolded;
+    std::string newFolded;
+    FoldName(oldName, oldFolded);
+    FoldName(newName, newFolded);
+    return index_.Count(newFolded) <= (oldFolded == newFolded ? 1 : 0);
+}
+
+std::string_view StoredNewName(std::string_view oldName, std::string_view newName) {
+    return newName == oldName ? newName : WithoutTrailingDotsAndSpaces(newName);
 }
 
 namespace {

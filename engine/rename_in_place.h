@@ -7,6 +7,7 @@
 #include "engine/folded_name_index.h"
 #include "engine/run_report.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -31,16 +32,26 @@ public:
     TRenameFolder(const TRenameFolder&) = delete;
     TRenameFolder& operator=(const TRenameFolder&) = delete;
 
+    // Called once, just before the first rename in two steps (a placeholder, a second link, a
+    // passing name): what a crash between the steps would leave must be findable afterwards.
+    std::function<void()> beforeFirstTwoStep;
+    // Whether no entry but the file itself held `newName` when the folder was read, or since
+    // the run's own renames; `newName` as the rename would store it.
+    bool NewNameFree(std::string_view oldName, std::string_view newName);
+    // Moves the entry `from` to `to` in the folder's way, never replacing, whatever its index
+    // of names says: for putting right what an interrupted run left. 0 or the errno.
+    int MoveNoReplace(const std::string& from, const std::string& to);
+
 private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
                               std::string_view newName, TRefusal* refusal);
 
     // Reads the folder's names into the index; a folder that cannot be listed refuses all.
     void ReadNames();
-    int MoveNoReplace(const std::string& from, const std::string& to);
     int UnlinkOldName(const std::string& from, const std::string& to);
     int RenameOntoPlaceholder(const std::string& from, const std::string& to);
     int CreatePlaceholder(const std::string& name);
+    void TwoStepsAhead();
     int MoveCaseOnly(const std::string& from, const std::string& to);
 
     TFileDescriptor descriptor_;
@@ -53,6 +64,7 @@ private:
     pid_t processId_;
     bool ignoresCase_ = false;
     bool placeholderByOpen_ = false;
+    bool twoStepsTaken_ = false;
     TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;
@@ -63,6 +75,10 @@ private:
     std::string leftAs_;
     bool leftUnderOldNameToo_ = false;
 };
+
+// The name that RenameInPlace gives a file asked to become `newName`: without the dots and
+// spaces at its end, unless it is `oldName` unchanged.
+std::string_view StoredNewName(std::string_view oldName, std::string_view newName);
 
 // Renames the entry `oldName` of `folder` to `newName`, both bare names; true when it is done.
 // Dots and spaces at the end of a `newName` that differs from `oldName` are dropped first. Refused,
