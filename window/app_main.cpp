@@ -4,10 +4,15 @@
 #include "window/main_window.h"
 #include "window/qt_translations.h"
 #include "window/run/quit_signals.h"
+#include "window/run/recovery_message.h"
+
+#include "engine/run_journal.h"
+#include "engine/run_recovery.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <memory>
 
@@ -56,9 +61,13 @@ int AppMain(int& argc, char** argv) {
         // every other.
         QObject::connect(&application, &QGuiApplication::commitDataRequest,
                          [](QSessionManager&) { StopRunAndClose(); });
+        // What an interrupted run left is put right before anything else is renamed.
+        RunJournalFolder = DefaultJournalFolder();
+        const TRecovery recovery = RecoverInterruptedRuns(RunJournalFolder);
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         Form1->show();
+        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery); });
         QApplication::exec();
     });
 

@@ -96,6 +96,7 @@ TEST_P(QuitSignals, EndTheProgramAsTheShellExpects) {
     folder.Create(names);
     StartTheRun = row.midRun;
 
+    const TTestFolder state;
     int ready[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
     const pid_t child = fork();
@@ -111,6 +112,8 @@ TEST_P(QuitSignals, EndTheProgramAsTheShellExpects) {
             return call.call == "renameat2" ? EINVAL : call.call == "linkat" ? EPERM : 0;
         };
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The run's journal, and the start's recovery, away from the user's own state folder.
+        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
         int argc = 1;
         char program[] = "zelumbar";
         char* argv[] = {program, nullptr};
