@@ -15,6 +15,7 @@
 #include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
+#include "engine/run_journal.h"
 #include "engine/system_calls.h"
 
 #include <benchmark/benchmark.h>
@@ -385,6 +386,70 @@ void BenchRun(benchmark::State& state, const std::string& schemeName, TWay way) 
     state.counters["plain_user_us"] = result.plainUserMicros;
 }
 
+// The journal that a run on a two-step way writes before its first rename, against the same
+// run without it: numbered renames on the check-then-rename way, forced through the table.
+// Each iteration renames every file there and back, one direction with the journal and the
+// other without, swapping from one iteration to the next.
+struct TJournalCost {
+    double withMicros = 0;
+    double withoutMicros = 0;
+};
+std::map<std::int32_t, TJournalCost> JournalCosts;
+
+void BenchJournal(benchmark::State& state) {
+    const TScheme& scheme = Schemes().at("RenameNumbered");
+    const auto files = static_cast<std::int32_t>(state.range(0));
+    std::string folder = BenchParent + "/rename_bench.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("cannot create the bench folder");
+        return;
+    }
+    const std::string journals = folder + "-journals";
+    std::vector<std::string> sides[2];
+    for (std::int32_t i = 0; i < files; ++i) {
+        sides[0].push_back(scheme.before(i));
+        sides[1].push_back(scheme.after(i));
+        TFileDescriptor(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL, 0644));
+    }
+    double with = 0;
+    double without = 0;
+    std::int64_t iteration = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        double both = 0;
+        for (int from = 0; from < 2; ++from) {
+            const bool journal = (from == 0) == (iteration % 2 == 0);
+            RunJournalFolder = journal ? journals : "";
+            const TSelection selection = SelectionOf(folder, sides[from]);
+            const double start = Now();
+            ThroughTable(wyCheck, [&] { scheme.run(selection, from == 0); });
+            const double time = Now() - start;
+            (journal ? with : without) += time;
+            both += time;
+            failed |= access((folder + "/" + sides[1 - from].back()).c_str(), F_OK) != 0;
+        }
+        state.SetIterationTime(both);
+        ++iteration;
+    }
+    RunJournalFolder.clear();
+    for (const std::vector<std::string>& side : sides) {
+        for (const std::string& name : side) {
+            unlink((folder + "/" + name).c_str());
+        }
+    }
+    rmdir(folder.c_str());
+    rmdir(journals.c_str());
+    if (failed) {
+        state.SkipWithError("the run did not rename the files");
+        AnyFailed = true;
+        return;
+    }
+    const double perFile = 1e6 / static_cast<double>(state.iterations()) / files;
+    JournalCosts[files] = {with * perFile, without * perFile};
+    state.counters["journal_ratio"] = with / without;
+}
+
 // On standard error, so that standard output stays the report in the format asked for.
 void PrintSummary() {
     std::fprintf(stderr, "\nFolder: %s\n", BenchParent.c_str());
@@ -402,6 +467,13 @@ void PrintSummary() {
     if (small != Results.end() && large != Results.end()) {
         std::fprintf(stderr, "RenameNumbered 10000 -> 100000 files: %.2f times the time\n",
                      10.0 * large->second.engineMicros / small->second.engineMicros);
+    }
+    for (const auto& [files, cost] : JournalCosts) {
+        std::fprintf(stderr,
+                     "RenameNumbered/check %d files, with the journal %.3f us/file, without "
+                     "%.3f: %+.2f %%\n",
+                     files, cost.withMicros, cost.withoutMicros,
+                     100.0 * (cost.withMicros / cost.withoutMicros - 1.0));
     }
     std::fprintf(stderr, "Peak memory of the process (max RSS): %.1f MiB\n", PeakMiB());
 }
@@ -457,6 +529,13 @@ int main(int argc, char** argv) {
             }
         }
     }
+    benchmark::RegisterBenchmark("RenameNumbered/check/journal", BenchJournal)
+        ->Arg(smoke           ? 100
+              : onlyFiles > 0 ? onlyFiles
+                              : 100000)
+        ->Iterations(smoke ? 2 : 6)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary();
