@@ -2,7 +2,10 @@
 
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
+#include "engine/system_calls.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -56,23 +59,37 @@ public:
     // The walk has come to the file at `index`.
     void Visit(std::int32_t index) { current_ = index; }
 
-    TRenameFolder& For(std::string_view folderPath) {
-        if (last_ != nullptr && folderPath == lastPath_) {
+    const TFileDescriptor* HeldFolder(std::int32_t index) const {
+        const auto at = static_cast<std::size_t>(index);
+        return at < selection_.folders.size() ? selection_.folders[at].get() : nullptr;
+    }
+
+    // The folder of the file at `folderPath`, or, when given, the one held since the choice.
+    TRenameFolder& For(std::string_view folderPath, const TFileDescriptor* held) {
+        if (last_ != nullptr && held == lastHeld_ && (held != nullptr || folderPath == lastPath_)) {
             return *last_;
         }
         lastPath_.assign(folderPath);
-        TRenameFolder*& folder = byPath_[lastPath_];
+        lastHeld_ = held;
+        TRenameFolder*& folder = held != nullptr ? byHeld_[held] : byPath_[lastPath_];
         if (folder == nullptr) {
-            folder = Open(lastPath_);
+            folder = Open(lastPath_, held);
         }
         last_ = folder;
         return *last_;
     }
 
 private:
-    TRenameFolder* Open(const std::string& folderPath) {
+    TRenameFolder* Open(const std::string& folderPath, const TFileDescriptor* held) {
         int error = 0;
-        TFileDescriptor opened = TRenameFolder::Open(folderPath, error);
+        TFileDescriptor opened;
+        if (held != nullptr) {
+            // "." of the held folder is that folder again, found without its path.
+            opened.Reset(SystemCalls.openat(held->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            error = opened.Valid() ? 0 : errno;
+        } else {
+            opened = TRenameFolder::Open(folderPath, error);
+        }
         struct stat status;
         if (opened.Valid() && fstat(opened.Get(), &status) != 0) {
             error = errno;
@@ -107,21 +124,35 @@ private:
         journal.processId = getpid();
         journal.processStart = ProcessStartTime(journal.processId);
         std::unordered_map<std::string_view, bool> inThisFolder;
+        std::unordered_map<const TFileDescriptor*, bool> heldInThisFolder;
         std::string newName;
         const auto held = static_cast<std::int64_t>(selection_.paths.size());
         for (std::int32_t i = current_; i < selection_.count && i < held; ++i) {
             const std::string& path = selection_.paths[static_cast<std::size_t>(i)];
             const std::string_view bareName = BareName(path);
             const std::string_view pathFolder = FolderOf(path, bareName);
-            auto [known, added] = inThisFolder.try_emplace(pathFolder, false);
+            // Whether the file's folder is this one: asked once for each held folder or text.
+            const TFileDescriptor* held = HeldFolder(i);
+            bool* known = nullptr;
+            bool added = false;
+            if (held != nullptr) {
+                const auto found = heldInThisFolder.try_emplace(held, false);
+                known = &found.first->second;
+                added = found.second;
+            } else {
+                const auto found = inThisFolder.try_emplace(pathFolder, false);
+                known = &found.first->second;
+                added = found.second;
+            }
             if (added) {
                 struct stat status;
-                known->second = stat(std::string(pathFolder).c_str(), &status) == 0 &&
-                                status.st_dev == identity.st_dev &&
-                                status.st_ino == identity.st_ino;
+                const int result = held != nullptr ? fstat(held->Get(), &status)
+                                                   : stat(std::string(pathFolder).c_str(), &status);
+                *known = result == 0 && status.st_dev == identity.st_dev &&
+                         status.st_ino == identity.st_ino;
             }
             newName.clear();
-            if (!known->second || !compose_(i, bareName, newName)) {
+            if (!*known || !compose_(i, bareName, newName)) {
                 continue;
             }
             const std::string_view stored = StoredNewName(bareName, newName);
@@ -139,7 +170,9 @@ private:
     std::map<std::pair<dev_t, ino_t>, std::unique_ptr<TRenameFolder>> byIdentity_;
     std::vector<std::unique_ptr<TRenameFolder>> refused_;
     std::unordered_map<std::string, TRenameFolder*> byPath_;
+    std::unordered_map<const TFileDescriptor*, TRenameFolder*> byHeld_;
     std::string lastPath_;
+    const TFileDescriptor* lastHeld_ = nullptr;
     TRenameFolder* last_ = nullptr;
     const TSelection& selection_;
     const TComposeName& compose_;
@@ -168,7 +201,8 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        if (RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName, &refusal)) {
+        if (RenameInPlace(folders.For(FolderOf(path, bareName), folders.HeldFolder(i)), bareName,
+                          newName, &refusal)) {
             ++report.renamed;
         } else {
             report.refusals.push_back(std::move(refusal));
@@ -190,4 +224,25 @@ void WalkExtensions(const TSelection& selection, TRunReport& report,
                       compose(split.extension, newName);
                       return true;
                   });
+}
+
+std::vector<std::shared_ptr<const TFileDescriptor>>
+HoldFolders(const std::vector<std::string>& paths) {
+    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
+    folders.reserve(paths.size());
+    std::unordered_map<std::string_view, std::shared_ptr<const TFileDescriptor>> byText;
+    for (const std::string& path : paths) {
+        const std::string_view folder = FolderOf(path, BareName(path));
+        auto [held, added] = byText.try_emplace(folder);
+        if (added && !folder.empty() && folder.front() == '/' &&
+            folder.find('\0') == std::string_view::npos) {
+            auto opened = std::make_shared<TFileDescriptor>(
+                open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (opened->Valid()) {
+                held->second = std::move(opened);
+            }
+        }
+        folders.push_back(held->second);
+    }
+    return folders;
 }

@@ -410,6 +410,9 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
                    ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
                    : RefuseFor(refusal, oldName, newName, folder.folderError_);
     }
+    if (folder.volumeGone_ != 0) {
+        return RefuseFor(refusal, oldName, newName, folder.volumeGone_);
+    }
     if (!IsPlainName(oldName)) {
         return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
     }
@@ -445,6 +448,12 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
             // The new name was the file itself: the folder ignores letter case.
             folder.ignoresCase_ = error == 0;
         }
+    }
+    if (error == ENODEV || error == EIO || error == ENOTCONN || error == ECONNABORTED) {
+        // The card pulled, the file system's process gone (measured on exFAT through FUSE:
+        // ECONNABORTED for the first call after it is killed, ENOTCONN from then on): every
+        // later call would fail the same way, one round trip or time-out each.
+        folder.volumeGone_ = error;
     }
     if (error != 0) {
         if (!folder.leftAs_.empty()) {

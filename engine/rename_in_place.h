@@ -65,6 +65,9 @@ private:
     bool ignoresCase_ = false;
     bool placeholderByOpen_ = false;
     bool twoStepsTaken_ = false;
+    // The errno of a rename that found the folder's volume gone; every later rename is
+    // refused with it, without a call.
+    int volumeGone_ = 0;
     TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;
