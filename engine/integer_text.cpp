@@ -75,3 +75,5 @@ bool ParseIntegerText(std::string_view text, std::int32_t& value) {
     }
     return ParseDecimal(text, value);
 }
+
+EConvertError::~EConvertError() = default;

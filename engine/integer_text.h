@@ -4,7 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 // True and `value` set when the whole of `text` is one of the accepted forms.
 bool ParseIntegerText(std::string_view text, std::int32_t& value);
+
+// A text that does not convert; what() is "'<text>' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    // Out of line, so that the class's virtual table is in this unit alone.
+    ~EConvertError() override;
+};

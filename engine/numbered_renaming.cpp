@@ -1,7 +1,5 @@
 #include "engine/numbered_renaming.h"
 
-#include "engine/integer_text.h"
-
 namespace {
 
 // Two's complement wrap, without the undefined behaviour of signed overflow.

@@ -2,10 +2,10 @@
 // and its old extension.
 #pragma once
 
+#include "engine/integer_text.h"
 #include "engine/rename_batch.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 struct TNumberingOptions {
@@ -13,11 +13,6 @@ struct TNumberingOptions {
     bool TwoDigit = false;
     bool UseStartNumber = false;
     std::string StartNumberText;
-};
-
-// The start number does not convert; what() is "'<text>' is not a valid integer value".
-class EConvertError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 // The decimal text of `number`, with a "0" in front of any number of 9 or less under `twoDigit`.

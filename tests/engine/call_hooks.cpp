@@ -38,11 +38,21 @@ int OpenThrough(int folder, const char* path, int flags, ...) {
     va_start(rest, flags);
     const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
     va_end(rest);
-    return Through({"openat", path, "", flags},
+    return Through({ckOpenat, path, "", flags},
                    [&] { return Saved.openat(folder, path, flags, mode); });
 }
 
 } // namespace
+
+const char* CallName(TCallKind kind) {
+    static const char* const names[kCallKinds] = {"openat",   "renameat2", "renameat", "linkat",
+                                                  "unlinkat", "fstatat",   "readdir",  "mknodat"};
+    return names[kind];
+}
+
+bool IsMove(const TSystemCall& call) {
+    return call.kind == ckRenameat2 || call.kind == ckRenameat || call.kind == ckLinkat;
+}
 
 TCallHooks::TCallHooks() {
     if (Active != nullptr) {
@@ -53,33 +63,33 @@ TCallHooks::TCallHooks() {
     SystemCalls.openat = OpenThrough;
     SystemCalls.renameat2 = [](int fromFolder, const char* from, int toFolder, const char* to,
                                unsigned int flags) {
-        return Through({"renameat2", from, to, static_cast<int>(flags)},
+        return Through({ckRenameat2, from, to, static_cast<int>(flags)},
                        [&] { return Saved.renameat2(fromFolder, from, toFolder, to, flags); });
     };
     SystemCalls.renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
-        return Through({"renameat", from, to},
+        return Through({ckRenameat, from, to},
                        [&] { return Saved.renameat(fromFolder, from, toFolder, to); });
     };
     SystemCalls.linkat = [](int fromFolder, const char* from, int toFolder, const char* to,
                             int flags) {
-        return Through({"linkat", from, to, flags},
+        return Through({ckLinkat, from, to, flags},
                        [&] { return Saved.linkat(fromFolder, from, toFolder, to, flags); });
     };
     SystemCalls.unlinkat = [](int folder, const char* name, int flags) {
-        return Through({"unlinkat", name, "", flags},
+        return Through({ckUnlinkat, name, "", flags},
                        [&] { return Saved.unlinkat(folder, name, flags); });
     };
     SystemCalls.fstatat = [](int folder, const char* name, struct stat* status, int flags) {
-        return Through({"fstatat", name, "", flags},
+        return Through({ckFstatat, name, "", flags},
                        [&] { return Saved.fstatat(folder, name, status, flags); });
     };
     SystemCalls.mknodat = [](int folder, const char* name, mode_t mode, dev_t device) {
-        return Through({"mknodat", name, "", static_cast<int>(mode)},
+        return Through({ckMknodat, name, "", static_cast<int>(mode)},
                        [&] { return Saved.mknodat(folder, name, mode, device); });
     };
     SystemCalls.readdir = [](DIR* entries) -> dirent* {
         dirent* entry = nullptr;
-        const int result = Through({"readdir", "", ""}, [&] {
+        const int result = Through({ckReaddir, "", ""}, [&] {
             entry = Saved.readdir(entries);
             return entry != nullptr ? 0 : -1;
         });

@@ -6,10 +6,25 @@
 #include <functional>
 #include <string>
 
-// One call through the table: its name ("renameat", "openat", "mknodat", "readdir", ...), the entry it
-// names and, for the calls that move or link, the entry it names as target.
+// The calls of the engine's table, each standing for the system call of its name.
+enum TCallKind {
+    ckOpenat,
+    ckRenameat2,
+    ckRenameat,
+    ckLinkat,
+    ckUnlinkat,
+    ckFstatat,
+    ckReaddir,
+    ckMknodat
+};
+constexpr int kCallKinds = 8;
+// The system call's name, for messages: "renameat2".
+const char* CallName(TCallKind kind);
+
+// One call through the table: which call, the entry it names and, for the calls that move or
+// link, the entry it names as target.
 struct TSystemCall {
-    std::string call;
+    TCallKind kind;
     std::string name;
     std::string target;
     int flags = 0;
@@ -29,6 +44,9 @@ public:
     // end of the folder or on a failure).
     std::function<void(const TSystemCall&, int result)> after;
 };
+
+// A call that gives the file a new name: renameat2, renameat or linkat.
+bool IsMove(const TSystemCall& call);
 
 // Puts a new file with `content` at `path` the way an editor saves: written aside, then moved
 // over whatever holds the name.

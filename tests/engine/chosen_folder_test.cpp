@@ -140,7 +140,7 @@ TEST(ChosenFolder, CardPulledMidRunOnExfat) {
         bool killed = false;
         hooks.after = [&](const TSystemCall& call, int) {
             callsAfter += killed ? 1 : 0;
-            if (call.call == "renameat" && ++renames == 500 && !killed) {
+            if (call.kind == ckRenameat && ++renames == 500 && !killed) {
                 killed = kill(fileSystem, SIGKILL) == 0;
             }
         };

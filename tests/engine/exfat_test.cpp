@@ -102,10 +102,6 @@ TEST_F(Exfat, ExtensionRunsChangeLetterCase) {
     EXPECT_EQ(ProcessedTotal, totalBefore + 5);
 }
 
-bool IsMove(const TSystemCall& call) {
-    return call.call == "renameat2" || call.call == "renameat" || call.call == "linkat";
-}
-
 // Another program creates the new name of a case-only rename at the worst moment: right after
 // the folder was read, or while the file is under its passing name. exFAT folds a and A alike
 // but tells ǆ from ǅ. The other program's file is never replaced, and ours is never lost.

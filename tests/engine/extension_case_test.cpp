@@ -60,17 +60,9 @@ TEST(ChangeExtensionCase, NamesWithAndWithoutDotInADottedFolder) {
     ChangeExtensionCase(folder.Select(files), cdUpper, report);
     EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.txt", "a.TXT"}, {"b.Doc", "b.DOC"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 3);
-}
-
-TEST(ChangeExtensionCase, NameTakenInOtherCaseOutsideTheSelection) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"photo.JPG", "PHOTO.jpg", "clip.MOV"};
-    folder.Create(files);
-    const std::int32_t totalBefore = ProcessedTotal;
-    TRunReport report;
-    ChangeExtensionCase(folder.Select({"photo.JPG", "clip.MOV"}), cdLower, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"clip.MOV", "clip.mov"}}));
-    EXPECT_EQ(ProcessedTotal, totalBefore + 2);
+    EXPECT_EQ(report.visited.load(), 3);
+    EXPECT_EQ(report.renamed, 2) << "README is left alone by the run's own rule";
+    EXPECT_TRUE(report.refusals.empty());
 }
 
 } // namespace

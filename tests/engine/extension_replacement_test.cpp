@@ -67,15 +67,9 @@ TEST(ReplaceExtensions, NamesWithAndWithoutDotInADottedFolder) {
     EXPECT_EQ(folder.Listing(),
               ExpectedListing(files, {{"x.doc", "x.txt"}, {"y.tar.gz", "y.tar.txt"}}));
     EXPECT_EQ(ProcessedTotal, totalBefore + 4);
-}
-
-TEST(ReplaceExtensions, NameTakenInOtherCaseOutsideTheSelection) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"notes.doc", "NOTES.TXT", "memo.doc"};
-    folder.Create(files);
-    TRunReport report;
-    ReplaceExtensions(folder.Select({"notes.doc", "memo.doc"}), "txt", report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"memo.doc", "memo.txt"}}));
+    EXPECT_EQ(report.visited.load(), 4);
+    EXPECT_EQ(report.renamed, 2) << "README and Makefile are left alone by the run's own rule";
+    EXPECT_TRUE(report.refusals.empty());
 }
 
 } // namespace

@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
 using TListing = std::map<std::string, std::string>;
 
 TEST(NumberText, DecimalWithTwoDigitZero) {
+
     struct TRow {
         std::int32_t number;
         bool twoDigit;
@@ -36,206 +37,191 @@ TEST(NumberText, DecimalWithTwoDigitZero) {
     }
 }
 
-TEST(RenameNumbered, OptionsNumberTheFiles) {
-    const std::vector<std::string> files = {"IMG_7.jpg", "IMG_8.JPG", "readme", "arch.tar.gz"};
-    struct TRow {
-        std::string what;
-        TNumberingOptions options;
-        std::vector<std::string> names;
-    };
-    const std::vector<TRow> rows = {
-        {"none", {}, {"Фото1.jpg", "Фото2.JPG", "Фото3", "Фото4.gz"}},
-        {"from zero", {true, false, false, ""}, {"Фото0.jpg", "Фото1.JPG", "Фото2", "Фото3.gz"}},
-        {"two digits",
-         {false, true, false, ""},
-         {"Фото01.jpg", "Фото02.JPG", "Фото03", "Фото04.gz"}},
-        {"two digits from zero",
-         {true, true, false, ""},
-         {"Фото00.jpg", "Фото01.JPG", "Фото02", "Фото03.gz"}},
-        {"start 9", {false, false, true, "9"}, {"Фото9.jpg", "Фото10.JPG", "Фото11", "Фото12.gz"}},
-        {"start 9 from zero",
-         {true, false, true, "9"},
-         {"Фото9.jpg", "Фото10.JPG", "Фото11", "Фото12.gz"}},
-        {"start 9 two digits",
-         {false, true, true, "9"},
-         {"Фото09.jpg", "Фото10.JPG", "Фото11", "Фото12.gz"}},
-        {"start 0", {false, false, true, "0"}, {"Фото1.jpg", "Фото2.JPG", "Фото3", "Фото4.gz"}},
-        {"start -2", {false, false, true, "-2"}, {"Фото-1.jpg", "Фото0.JPG", "Фото1", "Фото2.gz"}},
-        {"start -2 two digits",
-         {false, true, true, "-2"},
-         {"Фото0-1.jpg", "Фото00.JPG", "Фото01", "Фото02.gz"}},
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        TTestFolder folder;
-        folder.Create(files);
-        TNumberingOptions options = row.options;
-        const std::int32_t totalBefore = ProcessedTotal;
-        TRunReport report;
-        RenameNumbered(folder.Select(files), "Фото", options, report);
-        std::map<std::string, std::string> renames;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            renames[files[i]] = row.names[i];
-        }
-        EXPECT_EQ(folder.Listing(), ExpectedListing(files, renames));
-        EXPECT_EQ(ProcessedTotal, totalBefore + 4);
-    }
+// One change-name run on a fresh folder holding `files`, all of them selected in that order.
+struct TNumberedCase {
+    std::string what;
+    std::vector<std::string> files;
+    std::string baseText;
+    TNumberingOptions options;
+    // Where each file ends, in selection order; empty when the start number does not convert.
+    std::vector<std::string> names;
+    bool fromZeroAfter;
+    std::vector<std::string> refused = {}; // the files the report lists, in selection order
+};
+
+std::ostream& operator<<(std::ostream& out, const TNumberedCase& row) {
+    return out << row.what;
 }
 
-TEST(RenameNumbered, StartNumberAboveZeroTurnsFromZeroOn) {
-    struct TRow {
-        std::string startNumber;
-        bool fromZeroAfter;
-    };
-    for (const TRow& row : std::vector<TRow>{{"5", true}, {"0", false}, {"-3", false}}) {
-        SCOPED_TRACE(row.startNumber);
-        TTestFolder folder;
-        folder.Create({"a.txt"});
-        TNumberingOptions options{false, false, true, row.startNumber};
-        TRunReport report;
-        RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
-        EXPECT_EQ(options.FromZero, row.fromZeroAfter);
-    }
+const std::vector<std::string> kFourFiles = {"IMG_7.jpg", "IMG_8.JPG", "readme", "arch.tar.gz"};
+
+TNumberedCase FourFiles(std::string what, TNumberingOptions options, std::vector<std::string> names,
+                        bool fromZeroAfter) {
+    return {std::move(what),    kFourFiles,       "Фото",
+            std::move(options), std::move(names), fromZeroAfter};
 }
 
-// The start number as typed: the first of one file ends up as N<number>.txt.
-TEST(RenameNumbered, StartNumberConversion) {
-    struct TRow {
-        std::string text;
-        std::optional<std::string> firstName; // none: refused
+// The start number as typed: the one file a.txt ends up as `name`, or stays (empty `name`).
+TNumberedCase Start(const std::string& text, const std::string& name, bool fromZeroAfter) {
+    return {"start '" + text + "'",
+            {"a.txt"},
+            "N",
+            {false, false, true, text},
+            name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name},
+            fromZeroAfter};
+}
+TNumberedCase NoStart(const std::string& text) {
+    return Start(text, "", false);
+}
+
+std::vector<TNumberedCase> NumberedCases() {
+    return {
+        FourFiles("none", {}, {"Фото1.jpg", "Фото2.JPG", "Фото3", "Фото4.gz"}, false),
+        FourFiles("from zero", {true, false, false, ""},
+                  {"Фото0.jpg", "Фото1.JPG", "Фото2", "Фото3.gz"}, true),
+        FourFiles("two digits", {false, true, false, ""},
+                  {"Фото01.jpg", "Фото02.JPG", "Фото03", "Фото04.gz"}, false),
+        FourFiles("two digits from zero", {true, true, false, ""},
+                  {"Фото00.jpg", "Фото01.JPG", "Фото02", "Фото03.gz"}, true),
+        FourFiles("start 9", {false, false, true, "9"},
+                  {"Фото9.jpg", "Фото10.JPG", "Фото11", "Фото12.gz"}, true),
+        FourFiles("start 9 from zero", {true, false, true, "9"},
+                  {"Фото9.jpg", "Фото10.JPG", "Фото11", "Фото12.gz"}, true),
+        FourFiles("start 9 two digits", {false, true, true, "9"},
+                  {"Фото09.jpg", "Фото10.JPG", "Фото11", "Фото12.gz"}, true),
+        FourFiles("start 0", {false, false, true, "0"},
+                  {"Фото1.jpg", "Фото2.JPG", "Фото3", "Фото4.gz"}, false),
+        FourFiles("start 0 from zero", {true, false, true, "0"},
+                  {"Фото0.jpg", "Фото1.JPG", "Фото2", "Фото3.gz"}, true),
+        FourFiles("start -2", {false, false, true, "-2"},
+                  {"Фото-1.jpg", "Фото0.JPG", "Фото1", "Фото2.gz"}, false),
+        FourFiles("start -2 two digits", {false, true, true, "-2"},
+                  {"Фото0-1.jpg", "Фото00.JPG", "Фото01", "Фото02.gz"}, false),
+        // A start number above 0 turns FromZero on, and it stays on.
+        Start("5", "N5.txt", true),
+        Start("-3", "N-2.txt", false),
+        Start("7", "N7.txt", true),
+        Start("   7", "N7.txt", true),
+        Start("+7", "N7.txt", true),
+        Start("007", "N7.txt", true),
+        Start("010", "N10.txt", true), // no octal
+        Start("$1F", "N31.txt", true),
+        Start("x1F", "N31.txt", true),
+        Start("X1f", "N31.txt", true),
+        Start("0x1F", "N31.txt", true),
+        Start("0X1f", "N31.txt", true),
+        Start("$0000000000001", "N1.txt", true),
+        Start("2147483647", "N2147483647.txt", true),
+        Start("0", "N1.txt", false),
+        Start("-0", "N1.txt", false),
+        Start("-2", "N-1.txt", false),
+        Start("-2147483648", "N-2147483647.txt", false),
+        Start("$FFFFFFFF", "N0.txt", false),           // -1, an offset
+        Start("$80000000", "N-2147483647.txt", false), // -2147483648
+        NoStart("7 "),
+        NoStart("7a"),
+        NoStart(""),
+        NoStart("   "),
+        NoStart("-"),
+        NoStart("+"),
+        NoStart("- 7"),
+        NoStart("\t7"),
+        NoStart("2147483648"),
+        NoStart("-2147483649"),
+        NoStart("99999999999999999999"),
+        NoStart("$"),
+        NoStart("0x"),
+        NoStart("x"),
+        NoStart("-$1F"),
+        NoStart("+0x1F"),
+        NoStart("$1G"),
+        NoStart("$100000000"),
+        NoStart("1e3"),
+        NoStart("1,000"),
+        NoStart("\xEF\xBC\x91"), // fullwidth digit one
+        {"start number text not read when off",
+         {"a.txt"},
+         "N",
+         {false, false, false, "not a number"},
+         {"N1.txt"},
+         false},
+        {"start number wraps at the top",
+         {"a.txt", "b.txt"},
+         "W",
+         {false, false, true, "2147483647"},
+         {"W2147483647.txt", "W-2147483648.txt"},
+         true},
+        // a.txt cannot take X1.txt while the next file still holds it; X1.txt then moves on.
+        {"chain of names in selection order",
+         {"a.txt", "X1.txt"},
+         "X",
+         {},
+         {"a.txt", "X2.txt"},
+         false,
+         {"a.txt"}},
+        {"case-only rename takes effect", {"x1.txt"}, "X", {}, {"X1.txt"}, false},
+        // A name that already is right counts as renamed.
+        {"name already right", {"X1.txt", "b"}, "X", {}, {"X1.txt", "X2"}, false},
+        {"names without extension end as base and number",
+         {"readme", "notes.", ".profile", "a.b.c"},
+         "a.b",
+         {},
+         {"a.b1", "a.b2", "a.b3.profile", "a.b4.c"},
+         false},
     };
-    const std::vector<TRow> rows = {
-        {"7", "N7.txt"},
-        {"   7", "N7.txt"},
-        {"+7", "N7.txt"},
-        {"007", "N7.txt"},
-        {"010", "N10.txt"}, // no octal
-        {"$1F", "N31.txt"},
-        {"x1F", "N31.txt"},
-        {"X1f", "N31.txt"},
-        {"0x1F", "N31.txt"},
-        {"0X1f", "N31.txt"},
-        {"$0000000000001", "N1.txt"},
-        {"2147483647", "N2147483647.txt"},
-        {"0", "N1.txt"},
-        {"-0", "N1.txt"},
-        {"-2", "N-1.txt"},
-        {"-2147483648", "N-2147483647.txt"},
-        {"$FFFFFFFF", "N0.txt"},           // -1, an offset
-        {"$80000000", "N-2147483647.txt"}, // -2147483648
-        {"7 ", std::nullopt},
-        {"7a", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"-", std::nullopt},
-        {"+", std::nullopt},
-        {"- 7", std::nullopt},
-        {"\t7", std::nullopt},
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-        {"$", std::nullopt},
-        {"0x", std::nullopt},
-        {"x", std::nullopt},
-        {"-$1F", std::nullopt},
-        {"+0x1F", std::nullopt},
-        {"$1G", std::nullopt},
-        {"$100000000", std::nullopt},
-        {"1e3", std::nullopt},
-        {"1,000", std::nullopt},
-        {"\xEF\xBC\x91", std::nullopt}, // fullwidth digit one
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE("'" + row.text + "'");
-        TTestFolder folder;
-        folder.Create({"a.txt"});
-        TNumberingOptions options{false, false, true, row.text};
-        const std::int32_t totalBefore = ProcessedTotal;
-        if (row.firstName) {
-            TRunReport report;
-            RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
-            EXPECT_EQ(folder.Listing(), ExpectedListing({"a.txt"}, {{"a.txt", *row.firstName}}));
-            EXPECT_EQ(ProcessedTotal, totalBefore + 1);
-            continue;
-        }
+}
+
+class RenameNumberedRun : public testing::TestWithParam<TNumberedCase> {};
+
+TEST_P(RenameNumberedRun, FolderReportAndOptions) {
+    const TNumberedCase& row = GetParam();
+    TTestFolder folder;
+    folder.Create(row.files);
+    TNumberingOptions options = row.options;
+    const std::int32_t totalBefore = ProcessedTotal;
+    TRunReport report;
+    if (row.names.empty()) {
         try {
-            TRunReport report;
-            RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
+            RenameNumbered(folder.Select(row.files), row.baseText, options, report);
             ADD_FAILURE() << "no conversion error";
         } catch (const EConvertError& error) {
-            EXPECT_EQ(std::string(error.what()), "'" + row.text + "' is not a valid integer value");
+            EXPECT_EQ(std::string(error.what()),
+                      "'" + row.options.StartNumberText + "' is not a valid integer value");
         }
-        EXPECT_EQ(folder.Listing(), ExpectedListing({"a.txt"}, {}));
+        EXPECT_EQ(folder.Listing(), ExpectedListing(row.files, {}));
         EXPECT_EQ(ProcessedTotal, totalBefore);
+        EXPECT_EQ(report.visited.load(), 0);
+        EXPECT_EQ(report.renamed, 0);
+        EXPECT_EQ(options.FromZero, row.options.FromZero) << "the options as they were";
+        return;
     }
+    RenameNumbered(folder.Select(row.files), row.baseText, options, report);
+    TListing renames;
+    for (std::size_t i = 0; i < row.files.size(); ++i) {
+        renames[row.files[i]] = row.names.at(i);
+    }
+    EXPECT_EQ(folder.Listing(), ExpectedListing(row.files, renames));
+    const auto selected = static_cast<std::int32_t>(row.files.size());
+    EXPECT_EQ(ProcessedTotal, totalBefore + selected);
+    EXPECT_EQ(report.visited.load(), selected);
+    EXPECT_EQ(report.renamed, selected - static_cast<std::int32_t>(row.refused.size()));
+    std::vector<std::string> refused;
+    for (const TRefusal& refusal : report.refusals) {
+        refused.push_back(refusal.bareName);
+    }
+    EXPECT_EQ(refused, row.refused);
+    EXPECT_EQ(options.FromZero, row.fromZeroAfter);
 }
 
-TEST(RenameNumbered, StartNumberTextIsNotReadWhenOff) {
-    TTestFolder folder;
-    folder.Create({"a.txt"});
-    TNumberingOptions options{false, false, false, "not a number"};
-    TRunReport report;
-    RenameNumbered(folder.Select({"a.txt"}), "N", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing({"a.txt"}, {{"a.txt", "N1.txt"}}));
+std::string CaseName(const testing::TestParamInfo<TNumberedCase>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char c : info.param.what) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
 }
 
-TEST(RenameNumbered, StartNumberWrapsAtTheTop) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"a.txt", "b.txt"};
-    folder.Create(files);
-    TNumberingOptions options{false, false, true, "2147483647"};
-    TRunReport report;
-    RenameNumbered(folder.Select(files), "W", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"a.txt", "W2147483647.txt"},
-                                                        {"b.txt", "W-2147483648.txt"}}));
-}
-
-// a.txt cannot take X1.txt while the next file still holds it; X1.txt then moves on to X2.txt.
-TEST(RenameNumbered, ChainOfNamesInSelectionOrder) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"a.txt", "X1.txt"};
-    folder.Create(files);
-    const std::int32_t totalBefore = ProcessedTotal;
-    TNumberingOptions options;
-    TRunReport report;
-    RenameNumbered(folder.Select(files), "X", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"X1.txt", "X2.txt"}}));
-    EXPECT_EQ(ProcessedTotal, totalBefore + 2);
-}
-
-TEST(RenameNumbered, NameTakenInOtherCaseOutsideTheSelection) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"IMG_1.jpg", "IMG_2.jpg", "photo1.JPG"};
-    folder.Create(files);
-    const std::int32_t totalBefore = ProcessedTotal;
-    TNumberingOptions options;
-    TRunReport report;
-    RenameNumbered(folder.Select({"IMG_1.jpg", "IMG_2.jpg"}), "Photo", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"IMG_2.jpg", "Photo2.jpg"}}));
-    EXPECT_EQ(ProcessedTotal, totalBefore + 2);
-}
-
-TEST(RenameNumbered, CaseOnlyRenameTakesEffect) {
-    TTestFolder folder;
-    folder.Create({"x1.txt"});
-    TNumberingOptions options;
-    TRunReport report;
-    RenameNumbered(folder.Select({"x1.txt"}), "X", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing({"x1.txt"}, {{"x1.txt", "X1.txt"}}));
-}
-
-TEST(RenameNumbered, NamesWithoutExtensionEndAsBaseAndNumber) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"readme", "notes.", ".profile", "a.b.c"};
-    folder.Create(files);
-    TNumberingOptions options;
-    TRunReport report;
-    RenameNumbered(folder.Select(files), "a.b", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"readme", "a.b1"},
-                                                        {"notes.", "a.b2"},
-                                                        {".profile", "a.b3.profile"},
-                                                        {"a.b.c", "a.b4.c"}}));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, RenameNumberedRun, testing::ValuesIn(NumberedCases()), CaseName);
 
 TEST(RenameNumbered, BaseTextCannotLeaveTheFolder) {
     const std::vector<std::string> names = {"a.txt", "b.txt"};

@@ -67,12 +67,12 @@ double CallsPerFile(const TCallsCase& row, const std::string& parent) {
         hooks.fail = [&](const TSystemCall& call) {
             // The folder's open and the entries read are no calls of a file's rename.
             const bool ofTheFolder =
-                call.call == "readdir" || (call.call == "openat" && (call.flags & O_CREAT) == 0);
+                call.kind == ckReaddir || (call.kind == ckOpenat && (call.flags & O_CREAT) == 0);
             calls += ofTheFolder ? 0 : 1;
-            if (call.call == "renameat2" && row.way != TRenameFolder::nwRenameFlag) {
+            if (call.kind == ckRenameat2 && row.way != TRenameFolder::nwRenameFlag) {
                 return EINVAL;
             }
-            if (call.call == "linkat" && row.way == TRenameFolder::nwCheckThenRename) {
+            if (call.kind == ckLinkat && row.way == TRenameFolder::nwCheckThenRename) {
                 return EPERM;
             }
             return 0;

@@ -12,17 +12,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
 using TListing = std::map<std::string, std::string>;
 constexpr auto kWays = {TRenameFolder::nwRenameFlag, TRenameFolder::nwLinkThenUnlink,
                         TRenameFolder::nwCheckThenRename};
-
-bool IsMove(const TSystemCall& call) {
-    return call.call == "renameat2" || call.call == "renameat" || call.call == "linkat";
-}
 
 bool Names(const TSystemCall& call, const std::string& name) {
     return call.name == name || call.target == name;
@@ -71,7 +66,7 @@ TEST(RenameRace, NewNameTakenAfterItWasFoundFree) {
         };
         // The flag and the link refuse by themselves: a file put there first is simply seen.
         hooks.before = [&](const TSystemCall& call) {
-            if (!put && IsMove(call) && call.target == "b.txt" && call.call != "renameat") {
+            if (!put && IsMove(call) && call.target == "b.txt" && call.kind != ckRenameat) {
                 put = true;
                 PutFileOver(folder.PathOf("b.txt"), "other program");
             }
@@ -92,7 +87,7 @@ TEST(RenameRace, OldNameTakenWhileLinkedTwice) {
     TRenameFolder renameFolder(folder.Path(), TRenameFolder::nwLinkThenUnlink);
     TCallHooks hooks;
     hooks.after = [&](const TSystemCall& call, int result) {
-        if (call.call == "linkat" && result == 0) {
+        if (call.kind == ckLinkat && result == 0) {
             PutFileOver(folder.PathOf("a.txt"), "other program");
         }
     };
@@ -111,7 +106,7 @@ TEST(RenameRace, FailedUnlinkLeavesTheOldNameAlone) {
     TCallHooks hooks;
     bool failed = false;
     hooks.fail = [&](const TSystemCall& call) {
-        if (call.call == "unlinkat" && !failed) {
+        if (call.kind == ckUnlinkat && !failed) {
             failed = true;
             return EIO;
         }
@@ -127,28 +122,29 @@ TEST(RenameRace, FailedUnlinkLeavesTheOldNameAlone) {
 // Calls that fail on the way to the new name leave the file as it was, on every way.
 TEST(RenameRace, FailingCallsLeaveTheFileAsItWas) {
     struct TRow {
-        std::string call;
+        TCallKind call;
         int error;
         TRefusalReason reason;
     };
     const std::vector<TRow> rows = {
-        {"renameat2", EIO, rfOtherError},     {"renameat2", EXDEV, rfOtherError},
-        {"renameat2", EPERM, rfNotPermitted}, {"linkat", EIO, rfOtherError},
-        {"linkat", ENOSPC, rfOtherError},     {"openat", ENOSPC, rfOtherError},
-        {"openat", EACCES, rfNotPermitted},   {"mknodat", ENOSPC, rfOtherError},
-        {"mknodat", EACCES, rfNotPermitted},  {"renameat", EIO, rfOtherError},
-        {"renameat", ENOSPC, rfOtherError},   {"fstatat", EIO, rfOtherError},
+        {ckRenameat2, EIO, rfOtherError},     {ckRenameat2, EXDEV, rfOtherError},
+        {ckRenameat2, EPERM, rfNotPermitted}, {ckLinkat, EIO, rfOtherError},
+        {ckLinkat, ENOSPC, rfOtherError},     {ckOpenat, ENOSPC, rfOtherError},
+        {ckOpenat, EACCES, rfNotPermitted},   {ckMknodat, ENOSPC, rfOtherError},
+        {ckMknodat, EACCES, rfNotPermitted},  {ckRenameat, EIO, rfOtherError},
+        {ckRenameat, ENOSPC, rfOtherError},   {ckFstatat, EIO, rfOtherError},
     };
     for (const auto way : kWays) {
         for (const TRow& row : rows) {
-            SCOPED_TRACE(row.call + " " + strerror(row.error) + ", way " + std::to_string(way));
+            SCOPED_TRACE(std::string(CallName(row.call)) + " " + strerror(row.error) + ", way " +
+                         std::to_string(way));
             TTestFolder folder;
             folder.Create({"a.txt"});
             TRenameFolder renameFolder(folder.Path(), way);
             TCallHooks hooks;
             bool failed = false;
             hooks.fail = [&](const TSystemCall& call) {
-                if (call.call == row.call) {
+                if (call.kind == row.call) {
                     failed = true;
                     return row.error;
                 }

@@ -64,7 +64,7 @@ std::map<std::string, std::string> Planned(const TCutCase& row) {
 
 // The calls of a run that rename a file: neither the folder's open nor the entries read.
 bool OfAFile(const TSystemCall& call) {
-    return call.call != "readdir" && !(call.call == "openat" && (call.flags & O_CREAT) == 0);
+    return call.kind != ckReaddir && !(call.kind == ckOpenat && (call.flags & O_CREAT) == 0);
 }
 
 // Runs the case's run in a child, which ends at once, as a crash would, just before its call
@@ -89,15 +89,15 @@ int RunCutAt(const TCutCase& row, const TTestFolder& folder, const std::string& 
             if (++calls == cut) {
                 _exit(0);
             }
-            if (call.call == "renameat2" && row.way != wfNone) {
+            if (call.kind == ckRenameat2 && row.way != wfNone) {
                 return EINVAL;
             }
-            if (call.call == "linkat" && row.way == wfCheck) {
+            if (call.kind == ckLinkat && row.way == wfCheck) {
                 return EPERM;
             }
             if (row.foldsCase &&
-                (call.call == "renameat2" || call.call == "linkat" || call.call == "mknodat")) {
-                const std::string& target = call.call == "mknodat" ? call.name : call.target;
+                (call.kind == ckRenameat2 || call.kind == ckLinkat || call.kind == ckMknodat)) {
+                const std::string& target = call.kind == ckMknodat ? call.name : call.target;
                 for (const auto& [oldName, newName] : planned) {
                     if (target == newName && access(folder.PathOf(oldName).c_str(), F_OK) == 0) {
                         return EEXIST; // the old name, in other letters
@@ -385,13 +385,13 @@ TEST(RunJournal, LargeRunCutMidwayIsPutRight) {
         TCallHooks hooks;
         int renames = 0;
         hooks.fail = [&](const TSystemCall& call) {
-            if (call.call == "renameat2") {
+            if (call.kind == ckRenameat2) {
                 return EINVAL;
             }
-            if (call.call == "linkat") {
+            if (call.kind == ckLinkat) {
                 return EPERM;
             }
-            if (call.call == "mknodat" && ++renames == 5000) {
+            if (call.kind == ckMknodat && ++renames == 5000) {
                 hooks.after = [](const TSystemCall&, int) { _exit(0); };
             }
             return 0;

@@ -1,6 +1,7 @@
 // The report of a run: every file that kept its name, with the reason, on real folders; the
 // refusals of the file system itself (no permission, read-only, busy) in a child process that
 // drops root or mounts the folder read-only in a mount namespace of its own.
+#include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
@@ -48,22 +49,74 @@ std::vector<TSeenRefusal> Seen(const TRunReport& report) {
     return seen;
 }
 
-// The example a new user met: a name taken outside the selection no longer counts as done.
-TEST(RunReport, NameTakenByAnotherEntry) {
-    TTestFolder folder;
-    const std::vector<std::string> files = {"a.txt", "b.txt", "foto1.TXT"};
-    folder.Create(files);
-    const std::int32_t totalBefore = ProcessedTotal;
-    TNumberingOptions options;
-    TRunReport report;
-    RenameNumbered(folder.Select({"a.txt", "b.txt"}), "Foto", options, report);
-    EXPECT_EQ(folder.Listing(), ExpectedListing(files, {{"b.txt", "Foto2.txt"}}));
-    EXPECT_EQ(ProcessedTotal, totalBefore + 2);
-    EXPECT_EQ(report.visited.load(), 2);
-    EXPECT_EQ(report.renamed, 1);
-    const std::vector<TSeenRefusal> expected = {{"a.txt", "Foto1.txt", rfNameTaken, 0, ""}};
-    EXPECT_EQ(Seen(report), expected);
+// A name taken in another letter case by a file outside the selection, for each run: that
+// file is refused and reported, the others are renamed.
+struct TTakenCase {
+    std::string what;
+    std::vector<std::string> files;
+    std::vector<std::string> selected;
+    std::function<void(const TSelection&, TRunReport&)> run;
+    std::map<std::string, std::string> renames;
+    TSeenRefusal refusal;
+};
+
+std::ostream& operator<<(std::ostream& out, const TTakenCase& row) {
+    return out << row.what;
 }
+
+class NameTakenInAnotherLetterCase : public testing::TestWithParam<TTakenCase> {};
+
+TEST_P(NameTakenInAnotherLetterCase, RefusedAndReported) {
+    const TTakenCase& row = GetParam();
+    TTestFolder folder;
+    folder.Create(row.files);
+    const std::int32_t totalBefore = ProcessedTotal;
+    TRunReport report;
+    row.run(folder.Select(row.selected), report);
+    EXPECT_EQ(folder.Listing(), ExpectedListing(row.files, row.renames));
+    const auto selected = static_cast<std::int32_t>(row.selected.size());
+    EXPECT_EQ(ProcessedTotal, totalBefore + selected);
+    EXPECT_EQ(report.visited.load(), selected);
+    EXPECT_EQ(report.renamed, selected - 1);
+    EXPECT_EQ(Seen(report), std::vector<TSeenRefusal>{row.refusal});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NameTakenInAnotherLetterCase,
+    testing::Values(TTakenCase{"RenameNumbered",
+                               {"IMG_1.jpg", "IMG_2.jpg", "photo1.JPG"},
+                               {"IMG_1.jpg", "IMG_2.jpg"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   TNumberingOptions options;
+                                   RenameNumbered(selection, "Photo", options, report);
+                               },
+                               {{"IMG_2.jpg", "Photo2.jpg"}},
+                               {"IMG_1.jpg", "Photo1.jpg", rfNameTaken, 0, ""}},
+                    TTakenCase{"ReplaceExtensions",
+                               {"notes.doc", "NOTES.TXT", "memo.doc"},
+                               {"notes.doc", "memo.doc"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   ReplaceExtensions(selection, "txt", report);
+                               },
+                               {{"memo.doc", "memo.txt"}},
+                               {"notes.doc", "notes.txt", rfNameTaken, 0, ""}},
+                    TTakenCase{"ChangeExtensionCaseLower",
+                               {"photo.JPG", "PHOTO.jpg", "clip.MOV"},
+                               {"photo.JPG", "clip.MOV"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   ChangeExtensionCase(selection, cdLower, report);
+                               },
+                               {{"clip.MOV", "clip.mov"}},
+                               {"photo.JPG", "photo.jpg", rfNameTaken, 0, ""}},
+                    TTakenCase{"ChangeExtensionCaseUpper",
+                               {"song.mp3", "Song.MP3", "clip.mov"},
+                               {"song.mp3", "clip.mov"},
+                               [](const TSelection& selection, TRunReport& report) {
+                                   ChangeExtensionCase(selection, cdUpper, report);
+                               },
+                               {{"clip.mov", "clip.MOV"}},
+                               {"song.mp3", "song.MP3", rfNameTaken, 0, ""}}),
+    [](const testing::TestParamInfo<TTakenCase>& info) { return info.param.what; });
 
 TEST(RunReport, EachReasonOnARealFolder) {
     TTestFolder folder;

@@ -2,20 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
-
-namespace {
-
-TCallKind KindNamed(const std::string& call) {
-    for (int kind = 0; kind < kCallKinds; ++kind) {
-        if (call == CallName(static_cast<TCallKind>(kind))) {
-            return static_cast<TCallKind>(kind);
-        }
-    }
-    throw std::logic_error("a system call the interposer does not know: " + call);
-}
-
-} // namespace
 
 std::string ErrorName(int error) {
     switch (error) {
@@ -32,12 +18,6 @@ std::string ErrorName(int error) {
     default:
         return "errno " + std::to_string(error);
     }
-}
-
-const char* CallName(TCallKind kind) {
-    static const char* const names[kCallKinds] = {"openat",   "renameat2", "renameat", "linkat",
-                                                  "unlinkat", "fstatat",   "readdir",  "mknodat"};
-    return names[kind];
 }
 
 TCallInterposer::TCallInterposer() {
@@ -58,7 +38,7 @@ void TCallInterposer::Before(std::function<bool(const TCall&)> when,
 }
 
 int TCallInterposer::Enter(const TSystemCall& systemCall) {
-    const TCallKind kind = KindNamed(systemCall.call);
+    const TCallKind kind = systemCall.kind;
     // A file made by openat or mknodat is the name it creates; any other opened path is the one
     // it reads.
     const bool creates =

@@ -12,18 +12,6 @@
 #include <string>
 #include <vector>
 
-enum TCallKind {
-    ckOpenat,
-    ckRenameat2,
-    ckRenameat,
-    ckLinkat,
-    ckUnlinkat,
-    ckFstatat,
-    ckReaddir,
-    ckMknodat
-};
-constexpr int kCallKinds = 8;
-const char* CallName(TCallKind kind);
 std::string ErrorName(int error);
 
 // One call as the engine makes it: `name` is the path it works on (the source of a rename or
@@ -48,14 +36,16 @@ public:
     // later call of that kind fails too, as on a folder that has become full.
     void FailAt(TCallKind kind, int number, int error, bool onwards = false);
     // Besides: every call of `kind` fails with `error`, as on a disk going bad.
-    void AlwaysFail(TCallKind kind, int error) { alwaysFailKind_ = kind, alwaysFailError_ = error; }
+    void AlwaysFail(TCallKind kind, int error) {
+        alwaysFailKind_ = kind;
+        alwaysFailError_ = error;
+    }
     // `actor` runs just before the first call for which `when` is true; it may touch the
     // folder with the plain system calls, which do not pass through here.
     void Before(std::function<bool(const TCall&)> when, std::function<void(const TCall&)> actor);
 
     int Count(TCallKind kind) const { return counts_[kind]; }
     const std::vector<std::string>& Log() const { return log_; }
-    bool ActorRan() const { return actorRan_; }
 
 private:
     // Logs, counts, lets the actor in; gives the errno to fail with, or 0 to make the call.

@@ -2,15 +2,14 @@
 // changing the folder just before each call: whatever happens, every file is still there once
 // under a visible name, no file of the other actor is replaced or removed, and the run's report
 // lists each file that did not get its new name.
-#include "engine/extension_case.h"
-#include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
-#include "engine/numbered_renaming.h"
 #include "engine/run_report.h"
 
 #include "call_interposer.h"
+#include "engine_run.h"
 #include "exfat_mount.h"
 #include "model_folder.h"
+#include "pinned_outcomes.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,8 @@
 #include <fcntl.h>
 #include <iostream>
 #include <map>
-#include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -93,24 +93,6 @@ const std::vector<TScenario>& Scenarios() {
     return scenarios;
 }
 
-void StartRun(const TModelRun& run, const TSelection& selection, TRunReport& report) {
-    TNumberingOptions options;
-    switch (run.kind) {
-    case TModelRun::rkNumbered:
-        RenameNumbered(selection, run.text, options, report);
-        break;
-    case TModelRun::rkReplaceExtensions:
-        ReplaceExtensions(selection, run.text, report);
-        break;
-    case TModelRun::rkUpperExtensions:
-        ChangeExtensionCase(selection, cdUpper, report);
-        break;
-    case TModelRun::rkLowerExtensions:
-        ChangeExtensionCase(selection, cdLower, report);
-        break;
-    }
-}
-
 // What the second actor does, and to which name of the call it does it.
 enum TActorMove {
     amNone,
@@ -154,8 +136,9 @@ public:
     // Runs the scenario; empty when every promise held, else what broke.
     std::string Check() {
         TRunReport report;
-        StartRun(scenario_.run, folder_.Select(scenario_.selection), report);
-        const auto listing = folder_.Listing();
+        RunOnEngine(scenario_.run, folder_.Select(scenario_.selection), report);
+        listing_ = folder_.Listing();
+        const auto& listing = listing_;
         std::ostringstream broken;
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
         for (const TRefusal& refusal : report.refusals) {
@@ -261,6 +244,48 @@ public:
         return broken.str();
     }
 
+    // What the run left, as one line: each entry as name=origin, origin being the file whose
+    // content it holds, or nothing for an empty file. Passing names without their serial.
+    std::string Outcome() const {
+        static const std::regex passing("zelumbar-[0-9]+-[0-9]+-");
+        std::string outcome;
+        for (const auto& [name, content] : listing_) {
+            const std::string prefix = "content of ";
+            const std::string origin = content.rfind(prefix, 0) == 0
+                                           ? content.substr(prefix.size())
+                                           : (content.empty() ? "" : "?" + content);
+            outcome += (outcome.empty() ? "" : "\t") +
+                       std::regex_replace(name, passing, "zelumbar-<pid>-<n>-") + "=" + origin;
+        }
+        return outcome;
+    }
+
+    // The least a run may leave whatever fails: every file still there, the other program's
+    // too, and nothing but those files and, from a clean-up that could not be made, empty ones.
+    std::string NothingLost() const {
+        std::ostringstream broken;
+        std::set<std::string> contents;
+        for (const auto& [name, content] : listing_) {
+            contents.insert(content);
+            if (!content.empty() && content.rfind("content of ", 0) != 0 &&
+                content.rfind("actor's ", 0) != 0) {
+                broken << "a stray entry '" << name << "' (" << content << ")\n";
+            }
+        }
+        for (const auto& [actorName, content] : actorFiles_) {
+            const auto found = listing_.find(actorName);
+            if (found == listing_.end() || found->second != content) {
+                broken << "the other program's file '" << actorName << "' is replaced or gone\n";
+            }
+        }
+        for (const std::string& original : scenario_.files) {
+            if (contents.count(TTestFolder::ContentFor(original)) == 0) {
+                broken << "'" << original << "' is lost\n";
+            }
+        }
+        return broken.str();
+    }
+
 private:
     void Act(TActorMove move, const TCall& call) {
         const TFileDescriptor opened(
@@ -308,6 +333,7 @@ private:
     TCallInterposer calls_;
     std::map<std::string, std::string> actorFiles_;
     std::map<std::string, std::string> movedAway_;
+    std::map<std::string, std::string> listing_;
 };
 
 const TRenameFolder::TNoReplaceWay kWays[] = {
@@ -361,6 +387,9 @@ struct TTally {
 // Each call of a clean run fails in turn, with each error.
 void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
     TTally tally;
+    TPinnedOutcomes pinned(std::string(ZELUMBAR_PINNED_DIR) +
+                           (caseInsensitive ? "/double_faults_exfat.txt" : "/double_faults.txt"));
+    int pinnedBeyondOneFault = 0;
     for (const TScenario& scenario : Scenarios()) {
         if (caseInsensitive && scenario.caseSensitiveOnly) {
             continue;
@@ -386,7 +415,9 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
                                       faulty.Check(), what.str());
                         }
                     }
-                    // The engine's clean-up fails as well: nothing it made may stay.
+                    // The engine's clean-up fails as well. Where it cannot remove what it made,
+                    // a file may stay under two names, or an empty one under the new name: what
+                    // each such case leaves is pinned, and any other outcome fails.
                     if (callKind != ckUnlinkat) {
                         TCase faulty(scenario, parent);
                         faulty.Calls().ForceWay(way);
@@ -395,17 +426,20 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
                         std::ostringstream what;
                         what << scenario.name << ", " << wayName << ": " << CallName(callKind)
                              << " #" << number << " and every unlinkat fail with EIO";
-                        // Two failures at once: counted and shown, not failed, since the
-                        // single failures above already fail for what the engine should do.
+                        pinnedBeyondOneFault += faulty.Check().empty() ? 0 : 1;
                         tally.Add(std::string(wayName) + ", " + CallName(callKind) +
-                                      " at one call, every unlinkat too (shown, not failed)",
-                                  faulty.Check(), what.str(), true);
+                                      " at one call, every unlinkat too (pinned)",
+                                  faulty.NothingLost() +
+                                      pinned.Compare(what.str(), faulty.Outcome()),
+                                  what.str());
                     }
                 }
             }
         }
     }
     tally.Print("faults, by way and failing call:");
+    std::cout << "double faults pinned: " << pinned.Count() << ", of which " << pinnedBeyondOneFault
+              << " leave more than a single fault may (two names, or an empty file)\n";
     std::cout << "files left under the passing name, and reported there: " << leftUnderPassingName
               << "\n";
     leftUnderPassingName = 0;

@@ -3,13 +3,11 @@
 //
 // A failure names its seed. To replay one case:   ZELUMBAR_PROOF_SEED=<seed> proof_model_tests
 // To try other cases:      ZELUMBAR_PROOF_FIRST_SEED=<n> ZELUMBAR_PROOF_CASES=<count> ...
-#include "engine/extension_case.h"
-#include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
-#include "engine/numbered_renaming.h"
 #include "engine/run_report.h"
 
 #include "call_interposer.h"
+#include "engine_run.h"
 #include "exfat_mount.h"
 #include "model_folder.h"
 #include "random_case.h"
@@ -22,10 +20,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
-#include <memory>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -150,32 +146,16 @@ std::string RunCase(std::uint64_t seed, const std::string& parent, bool caseInse
         if (forceWay) {
             interposer.ForceWay(way);
         }
-        TNumberingOptions options{run.fromZero, run.twoDigit, run.useStartNumber,
-                                  run.startNumberText};
         try {
-            switch (run.kind) {
-            case TModelRun::rkNumbered:
-                RenameNumbered(selection, run.text, options, report);
-                break;
-            case TModelRun::rkReplaceExtensions:
-                ReplaceExtensions(selection, run.text, report);
-                break;
-            case TModelRun::rkUpperExtensions:
-                ChangeExtensionCase(selection, cdUpper, report);
-                break;
-            case TModelRun::rkLowerExtensions:
-                ChangeExtensionCase(selection, cdLower, report);
-                break;
+            const TNumberingOptions options = RunOnEngine(run, selection, report);
+            if (run.kind == TModelRun::rkNumbered && options.FromZero != StartsFromZero(run)) {
+                differences << "FromZero after the run: " << options.FromZero << "\n";
             }
         } catch (const EConvertError& error) {
             threw = true;
             if (error.what() != "'" + run.startNumberText + "' is not a valid integer value") {
                 differences << "message: " << error.what() << "\n";
             }
-        }
-        if (run.kind == TModelRun::rkNumbered && !threw &&
-            options.FromZero != StartsFromZero(run)) {
-            differences << "FromZero after the run: " << options.FromZero << "\n";
         }
         callLog = interposer.Log();
     }

@@ -107,9 +107,9 @@ TEST_P(QuitSignals, EndTheProgramAsTheShellExpects) {
         // A folder without the flag and hard links, on which each call takes a while.
         static TCallHooks hooks;
         hooks.fail = [](const TSystemCall& call) {
-            if (call.call == "renameat" || call.call == "mknodat")
+            if (call.kind == ckRenameat || call.kind == ckMknodat)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return call.call == "renameat2" ? EINVAL : call.call == "linkat" ? EPERM : 0;
+            return call.kind == ckRenameat2 ? EINVAL : call.kind == ckLinkat ? EPERM : 0;
         };
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // The run's journal, and the start's recovery, away from the user's own state folder.

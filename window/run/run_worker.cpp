@@ -1,5 +1,7 @@
 #include "window/run/run_worker.h"
 
+#include <QObject>
+
 #include <utility>
 
 TRunWorker::~TRunWorker() {

@@ -5,12 +5,12 @@
 
 #include "engine/run_report.h"
 
-#include <QObject>
-
 #include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
+
+class QObject;
 
 class TRunWorker {
 public:
