@@ -51,11 +51,13 @@ int AppMain(int& argc, char** argv) {
         SetUpApplication();
         TQuitSignals quitSignals;
         QObject::connect(&quitSignals, &TQuitSignals::Received, [&status](int signalNumber) {
-            if (status != 0)
-                return; // stopping already
-            if (!StopRunAndClose())
-                TQuitSignals::EndAsSignalled(signalNumber);
-            status = 128 + signalNumber; // as a shell reports a process ended by the signal
+            if (StopRunAndClose()) {
+                // As a shell reports a process ended by the signal; the first one counts.
+                status = status != 0 ? status : 128 + signalNumber;
+                return;
+            }
+            // No run, or the stopped one is over (its error box still open, say).
+            TQuitSignals::EndAsSignalled(status != 0 ? status - 128 : signalNumber);
         });
         // A logout asks first: the run stops, and the session ends the program as it ends
         // every other.
