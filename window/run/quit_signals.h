@@ -14,7 +14,8 @@ class TQuitSignals : public QObject {
 
 public:
     // Holds the signals back from this thread and every thread it starts later: call it first
-    // thing in main, before any thread exists, or a thread could still take them.
+    // thing in main, before any thread exists, or a thread could still take them. A program
+    // started from here would inherit the mask; this one starts none.
     static void HoldBack();
     // Takes the held-back signals as they come; HoldBack must have been called.
     explicit TQuitSignals(QObject* parent = nullptr);
