@@ -4,18 +4,27 @@
 // case; Google Benchmark's own report goes to standard output (JSON with
 // --benchmark_format=json), the summary table to standard error.
 //
-//   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [benchmark flags]
+//   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [--rename_bench_files=N]
+//                [benchmark flags]
 //
-// FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm.
+// FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm. The
+// runs are measured on the file system's own way and, through the system call table, as on a
+// folder without the no-replace flag (link then unlink) and without hard links either (check
+// then rename); beside the times, the calls per file of each way, counted in the same table.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/file_descriptor.h"
 #include "engine/numbered_renaming.h"
+#include "engine/run_journal.h"
+#include "engine/system_calls.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,11 +144,99 @@ double Now() {
         .count();
 }
 
+// The engine's calls through its table: counted by kind, and answered as a file system without
+// RENAME_NOREPLACE (EINVAL) and, for the last way, without hard links (EPERM) would answer, so
+// that the engine lowers its way as it would there.
+enum TWay { wyOwn, wyLink, wyCheck };
+const char* const kWayNames[] = {"", "/link", "/check"};
+enum TCounted { ctRenameat2, ctRenameat, ctLinkat, ctUnlinkat, ctFstatat, ctMknodat, ctOpenat };
+const char* const kCountedNames[] = {"renameat2", "renameat", "linkat", "unlinkat",
+                                     "fstatat",   "mknodat",  "openat"};
+constexpr std::size_t kCountedKinds = 7;
+std::array<std::int64_t, kCountedKinds> CallCounts{};
+TWay ForcedWay = wyOwn;
+const TSystemCalls RealCalls;
+
+int CountedOpenat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+        ++CallCounts[ctOpenat]; // the folder's own open is no call per file
+    }
+    return RealCalls.openat(folder, path, flags, mode);
+}
+
+TSystemCalls CountingCalls() {
+    TSystemCalls calls;
+    calls.openat = CountedOpenat;
+    calls.renameat2 = [](int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) {
+        ++CallCounts[ctRenameat2];
+        if (ForcedWay != wyOwn) {
+            errno = EINVAL;
+            return -1;
+        }
+        return RealCalls.renameat2(fromFolder, from, toFolder, to, flags);
+    };
+    calls.renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
+        ++CallCounts[ctRenameat];
+        return RealCalls.renameat(fromFolder, from, toFolder, to);
+    };
+    calls.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        ++CallCounts[ctLinkat];
+        if (ForcedWay == wyCheck) {
+            errno = EPERM;
+            return -1;
+        }
+        return RealCalls.linkat(fromFolder, from, toFolder, to, flags);
+    };
+    calls.unlinkat = [](int folder, const char* name, int flags) {
+        ++CallCounts[ctUnlinkat];
+        return RealCalls.unlinkat(folder, name, flags);
+    };
+    calls.fstatat = [](int folder, const char* name, struct stat* status, int flags) {
+        ++CallCounts[ctFstatat];
+        return RealCalls.fstatat(folder, name, status, flags);
+    };
+    calls.mknodat = [](int folder, const char* name, mode_t mode, dev_t device) {
+        ++CallCounts[ctMknodat];
+        return RealCalls.mknodat(folder, name, mode, device);
+    };
+    return calls;
+}
+
+// Runs `run` with the table counting and forcing `way`; the table is the real one again after.
+void ThroughTable(TWay way, const std::function<void()>& run) {
+    CallCounts = {};
+    ForcedWay = way;
+    SystemCalls = CountingCalls();
+    run();
+    SystemCalls = RealCalls;
+}
+
 struct TResult {
     double engineMicros, plainMicros, engineUserMicros, plainUserMicros;
     double peakExtraMiB; // the case's heap peak above what it held before its first pass
+    double callsPerFile; // of the engine's calls through its table, per file, over every pass
+    std::string callMix; // which calls, per file
 };
 std::map<std::pair<std::string, std::int32_t>, TResult> Results;
+
+std::string CallMix(const std::array<std::int64_t, kCountedKinds>& counts, double files) {
+    std::string mix;
+    for (std::size_t kind = 0; kind < kCountedKinds; ++kind) {
+        if (counts[kind] != 0) {
+            char part[48];
+            std::snprintf(part, sizeof part, "%s%s %.2f", mix.empty() ? "" : ", ",
+                          kCountedNames[kind], static_cast<double>(counts[kind]) / files);
+            mix += part;
+        }
+    }
+    return mix;
+}
 bool AnyFailed = false;
 
 double MiB(std::size_t bytes) {
@@ -162,10 +259,33 @@ TSelection SelectionOf(const std::string& folder, const std::vector<std::string>
     return selection;
 }
 
+// The plain loop's rename: renameat2 without replacing; where the file system does not know the
+// flag (exFAT through FUSE), the plain renameat, and for a change of letter case two of them
+// through a name of its own.
+bool PlainFlagUnknown = false;
+bool PlainRename(int directory, const std::string& from, const std::string& to, bool caseOnly) {
+    if (!PlainFlagUnknown) {
+        if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        // A file system that ignores letter case finds the new name taken by the file itself.
+        if (errno != EINVAL && !(errno == EEXIST && caseOnly)) {
+            return false;
+        }
+        PlainFlagUnknown = true;
+    }
+    if (!caseOnly) {
+        return renameat(directory, from.c_str(), directory, to.c_str()) == 0;
+    }
+    const std::string passing = "passing-" + from;
+    return renameat(directory, from.c_str(), directory, passing.c_str()) == 0 &&
+           renameat(directory, passing.c_str(), directory, to.c_str()) == 0;
+}
+
 // Each iteration moves every file to the other side and back, once by the run and once by the
 // plain loop; the two swap directions from one iteration to the next, so that neither always
 // meets the folder in the same state.
-void BenchRun(benchmark::State& state, const std::string& schemeName) {
+void BenchRun(benchmark::State& state, const std::string& schemeName, TWay way) {
     const TScheme& scheme = Schemes().at(schemeName);
     const auto files = static_cast<std::int32_t>(state.range(0));
     std::string folder = BenchParent + "/rename_bench.XXXXXX";
@@ -182,9 +302,11 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
     }
     const TFileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY));
     const int directory = opened.Get();
+    const bool caseOnly = schemeName == "ChangeExtensionCase";
 
     const std::size_t heapBefore = ResetHeapPeak();
     double engine = 0, plain = 0, engineUser = 0, plainUser = 0;
+    std::array<std::int64_t, kCountedKinds> calls{};
     bool failed = false;
     std::int64_t iteration = 0;
     for (auto _ : state) {
@@ -196,9 +318,12 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
                 const TSelection selection = SelectionOf(folder, source);
                 const double startUser = UserSeconds();
                 const double start = Now();
-                scheme.run(selection, from == 0);
+                ThroughTable(way, [&] { scheme.run(selection, from == 0); });
                 const double engineTime = Now() - start;
                 engineUser += UserSeconds() - startUser;
+                for (std::size_t kind = 0; kind < kCountedKinds; ++kind) {
+                    calls[kind] += CallCounts[kind];
+                }
                 engine += engineTime;
                 state.SetIterationTime(engineTime);
                 failed = faccessat(directory, target.front().c_str(), F_OK, 0) != 0 ||
@@ -209,8 +334,7 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
                 bool renamed = true;
                 for (std::int32_t i = 0; i < files; ++i) {
                     const auto at = static_cast<std::size_t>(i);
-                    renamed &= renameat2(directory, source[at].c_str(), directory,
-                                         target[at].c_str(), RENAME_NOREPLACE) == 0;
+                    renamed &= PlainRename(directory, source[at], target[at], caseOnly);
                 }
                 plain += Now() - start;
                 plainUser += UserSeconds() - startUser;
@@ -240,9 +364,21 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
         return;
     }
     const double perFile = 1e6 / static_cast<double>(state.iterations()) / files;
-    const TResult result{engine * perFile, plain * perFile, engineUser * perFile,
-                         plainUser * perFile, peakExtra};
-    Results[{schemeName, files}] = result;
+    // Each iteration is one pass of the run, over every file.
+    const double filesRenamed = static_cast<double>(state.iterations()) * files;
+    std::int64_t allCalls = 0;
+    for (const std::int64_t count : calls) {
+        allCalls += count;
+    }
+    const TResult result{engine * perFile,
+                         plain * perFile,
+                         engineUser * perFile,
+                         plainUser * perFile,
+                         peakExtra,
+                         static_cast<double>(allCalls) / filesRenamed,
+                         CallMix(calls, filesRenamed)};
+    Results[{schemeName + kWayNames[way], files}] = result;
+    state.counters["calls_per_file"] = result.callsPerFile;
     state.counters["us_per_file"] = result.engineMicros;
     state.counters["plain_us_per_file"] = result.plainMicros;
     state.counters["ratio"] = result.engineMicros / result.plainMicros;
@@ -250,22 +386,94 @@ void BenchRun(benchmark::State& state, const std::string& schemeName) {
     state.counters["plain_user_us"] = result.plainUserMicros;
 }
 
+// The journal that a run on a two-step way writes before its first rename, against the same
+// run without it: numbered renames on the check-then-rename way, forced through the table.
+// Each iteration renames every file there and back, one direction with the journal and the
+// other without, swapping from one iteration to the next.
+struct TJournalCost {
+    double withMicros = 0;
+    double withoutMicros = 0;
+};
+std::map<std::int32_t, TJournalCost> JournalCosts;
+
+void BenchJournal(benchmark::State& state) {
+    const TScheme& scheme = Schemes().at("RenameNumbered");
+    const auto files = static_cast<std::int32_t>(state.range(0));
+    std::string folder = BenchParent + "/rename_bench.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("cannot create the bench folder");
+        return;
+    }
+    const std::string journals = folder + "-journals";
+    std::vector<std::string> sides[2];
+    for (std::int32_t i = 0; i < files; ++i) {
+        sides[0].push_back(scheme.before(i));
+        sides[1].push_back(scheme.after(i));
+        TFileDescriptor(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL, 0644));
+    }
+    double with = 0;
+    double without = 0;
+    std::int64_t iteration = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        double both = 0;
+        for (int from = 0; from < 2; ++from) {
+            const bool journal = (from == 0) == (iteration % 2 == 0);
+            RunJournalFolder = journal ? journals : "";
+            const TSelection selection = SelectionOf(folder, sides[from]);
+            const double start = Now();
+            ThroughTable(wyCheck, [&] { scheme.run(selection, from == 0); });
+            const double time = Now() - start;
+            (journal ? with : without) += time;
+            both += time;
+            failed |= access((folder + "/" + sides[1 - from].back()).c_str(), F_OK) != 0;
+        }
+        state.SetIterationTime(both);
+        ++iteration;
+    }
+    RunJournalFolder.clear();
+    for (const std::vector<std::string>& side : sides) {
+        for (const std::string& name : side) {
+            unlink((folder + "/" + name).c_str());
+        }
+    }
+    rmdir(folder.c_str());
+    rmdir(journals.c_str());
+    if (failed) {
+        state.SkipWithError("the run did not rename the files");
+        AnyFailed = true;
+        return;
+    }
+    const double perFile = 1e6 / static_cast<double>(state.iterations()) / files;
+    JournalCosts[files] = {with * perFile, without * perFile};
+    state.counters["journal_ratio"] = with / without;
+}
+
 // On standard error, so that standard output stays the report in the format asked for.
 void PrintSummary() {
     std::fprintf(stderr, "\nFolder: %s\n", BenchParent.c_str());
-    std::fprintf(stderr, "%-20s %8s %9s %9s %7s %9s %10s %11s\n", "run", "files", "us/file",
-                 "plain", "ratio", "user us", "plain user", "+heap MiB");
+    std::fprintf(stderr, "%-26s %8s %9s %9s %7s %9s %10s %11s %6s  %s\n", "run", "files", "us/file",
+                 "plain", "ratio", "user us", "plain user", "+heap MiB", "calls", "calls per file");
     for (const auto& [key, result] : Results) {
-        std::fprintf(stderr, "%-20s %8d %9.3f %9.3f %7.3f %9.3f %10.3f %11.2f\n", key.first.c_str(),
-                     key.second, result.engineMicros, result.plainMicros,
+        std::fprintf(stderr, "%-26s %8d %9.3f %9.3f %7.3f %9.3f %10.3f %11.2f %6.2f  %s\n",
+                     key.first.c_str(), key.second, result.engineMicros, result.plainMicros,
                      result.engineMicros / result.plainMicros, result.engineUserMicros,
-                     result.plainUserMicros, result.peakExtraMiB);
+                     result.plainUserMicros, result.peakExtraMiB, result.callsPerFile,
+                     result.callMix.c_str());
     }
     const auto small = Results.find({"RenameNumbered", 10000});
     const auto large = Results.find({"RenameNumbered", 100000});
     if (small != Results.end() && large != Results.end()) {
         std::fprintf(stderr, "RenameNumbered 10000 -> 100000 files: %.2f times the time\n",
                      10.0 * large->second.engineMicros / small->second.engineMicros);
+    }
+    for (const auto& [files, cost] : JournalCosts) {
+        std::fprintf(stderr,
+                     "RenameNumbered/check %d files, with the journal %.3f us/file, without "
+                     "%.3f: %+.2f %%\n",
+                     files, cost.withMicros, cost.withoutMicros,
+                     100.0 * (cost.withMicros / cost.withoutMicros - 1.0));
     }
     std::fprintf(stderr, "Peak memory of the process (max RSS): %.1f MiB\n", PeakMiB());
 }
@@ -275,12 +483,15 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bool smoke = false;
+    std::int64_t onlyFiles = 0; // every run and way at this size alone, e.g. on a slow card
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--rename_bench_dir=", 0) == 0) {
             BenchParent = argument.substr(std::strlen("--rename_bench_dir="));
         } else if (argument == "--rename_bench_smoke") {
             smoke = true;
+        } else if (argument.rfind("--rename_bench_files=", 0) == 0) {
+            onlyFiles = std::atoll(argument.c_str() + std::strlen("--rename_bench_files="));
         } else {
             std::fprintf(stderr, "unknown argument %s\n", argument.c_str());
             return 2;
@@ -297,22 +508,34 @@ int main(int argc, char** argv) {
     // Fewer iterations for more files (100 000 on disk take seconds a pass); even counts, so
     // that the run and the plain loop take each direction equally often.
     const std::vector<std::pair<std::int64_t, std::int64_t>> sizes =
-        smoke ? std::vector<std::pair<std::int64_t, std::int64_t>>{{100, 2}}
-              : std::vector<std::pair<std::int64_t, std::int64_t>>{
-                    {1000, 30}, {10000, 6}, {100000, 4}};
-    for (const auto& [schemeName, scheme] : Schemes()) {
-        for (const auto& [files, iterations] : sizes) {
-            // The extension runs are measured at the largest size only.
-            if (!smoke && schemeName != "RenameNumbered" && files != 100000) {
-                continue;
+        onlyFiles > 0 ? std::vector<std::pair<std::int64_t, std::int64_t>>{{onlyFiles, 4}}
+        : smoke       ? std::vector<std::pair<std::int64_t, std::int64_t>>{{100, 2}}
+                      : std::vector<std::pair<std::int64_t, std::int64_t>>{
+                            {1000, 30}, {10000, 6}, {100000, 4}};
+    for (const TWay way : {wyOwn, wyLink, wyCheck}) {
+        for (const auto& [schemeName, scheme] : Schemes()) {
+            for (const auto& [files, iterations] : sizes) {
+                // The extension runs, and the fallbacks, at the largest size only.
+                if (!smoke && onlyFiles == 0 && (schemeName != "RenameNumbered" || way != wyOwn) &&
+                    files != 100000) {
+                    continue;
+                }
+                benchmark::RegisterBenchmark((schemeName + kWayNames[way]).c_str(), BenchRun,
+                                             schemeName, way)
+                    ->Arg(files)
+                    ->Iterations(iterations)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
             }
-            benchmark::RegisterBenchmark(schemeName.c_str(), BenchRun, schemeName)
-                ->Arg(files)
-                ->Iterations(iterations)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("RenameNumbered/check/journal", BenchJournal)
+        ->Arg(smoke           ? 100
+              : onlyFiles > 0 ? onlyFiles
+                              : 100000)
+        ->Iterations(smoke ? 2 : 6)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary();

@@ -1,11 +1,15 @@
 #include "engine/rename_batch.h"
 
 #include "engine/rename_in_place.h"
+#include "engine/run_journal.h"
+#include "engine/system_calls.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,28 +31,65 @@ TNameSplit SplitAtLastDot(std::string_view bareName) {
 
 namespace {
 
+std::string_view FolderOf(std::string_view path, std::string_view bareName) {
+    std::string_view folder = path.substr(0, path.size() - bareName.size());
+    if (folder.size() > 1) {
+        folder.remove_suffix(1); // the separating '/', except for the root itself
+    }
+    return folder;
+}
+
 // The folders of one run, each opened and read once, however the selection mixes them. A
 // folder is what it is, not how its path is spelt: F, F/ and a symbolic link to F are one
-// folder with one index of its names.
+// folder with one index of its names. A folder that comes to a rename in two steps gets its
+// journal first, with the renames planned there from the current file on; every journal
+// goes when the run ends.
 class TRunFolders {
 public:
-    TRenameFolder& For(std::string_view folderPath) {
-        if (last_ != nullptr && folderPath == lastPath_) {
+    TRunFolders(const TSelection& selection, const TComposeName& compose)
+        : selection_(selection), compose_(compose) {}
+    ~TRunFolders() {
+        for (const std::string& journal : journals_) {
+            unlink(journal.c_str());
+        }
+    }
+    TRunFolders(const TRunFolders&) = delete;
+    TRunFolders& operator=(const TRunFolders&) = delete;
+
+    // The walk has come to the file at `index`.
+    void Visit(std::int32_t index) { current_ = index; }
+
+    const TFileDescriptor* HeldFolder(std::int32_t index) const {
+        const auto at = static_cast<std::size_t>(index);
+        return at < selection_.folders.size() ? selection_.folders[at].get() : nullptr;
+    }
+
+    // The folder of the file at `folderPath`, or, when given, the one held since the choice.
+    TRenameFolder& For(std::string_view folderPath, const TFileDescriptor* held) {
+        if (last_ != nullptr && held == lastHeld_ && (held != nullptr || folderPath == lastPath_)) {
             return *last_;
         }
         lastPath_.assign(folderPath);
-        TRenameFolder*& folder = byPath_[lastPath_];
+        lastHeld_ = held;
+        TRenameFolder*& folder = held != nullptr ? byHeld_[held] : byPath_[lastPath_];
         if (folder == nullptr) {
-            folder = Open(lastPath_);
+            folder = Open(lastPath_, held);
         }
         last_ = folder;
         return *last_;
     }
 
 private:
-    TRenameFolder* Open(const std::string& folderPath) {
+    TRenameFolder* Open(const std::string& folderPath, const TFileDescriptor* held) {
         int error = 0;
-        TFileDescriptor opened = TRenameFolder::Open(folderPath, error);
+        TFileDescriptor opened;
+        if (held != nullptr) {
+            // "." of the held folder is that folder again, found without its path.
+            opened.Reset(SystemCalls.openat(held->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            error = opened.Valid() ? 0 : errno;
+        } else {
+            opened = TRenameFolder::Open(folderPath, error);
+        }
         struct stat status;
         if (opened.Valid() && fstat(opened.Get(), &status) != 0) {
             error = errno;
@@ -61,29 +102,88 @@ private:
         auto& folder = byIdentity_[{status.st_dev, status.st_ino}];
         if (!folder) {
             folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
+            folder->beforeFirstTwoStep = [this, renameFolder = folder.get(), folderPath, status] {
+                WriteJournal(*renameFolder, folderPath, status);
+            };
         }
         return folder.get();
+    }
+
+    // Nothing stops the run where the journal cannot be written: its renames are as safe
+    // without, only what a crash leaves is not put right by itself.
+    void WriteJournal(TRenameFolder& folder, const std::string& folderPath,
+                      const struct stat& identity) {
+        if (RunJournalFolder.empty()) {
+            return;
+        }
+        TRunJournal journal;
+        journal.folderPath = folderPath;
+        journal.device = identity.st_dev;
+        journal.inode = identity.st_ino;
+        journal.volume = VolumeOf(identity.st_dev);
+        journal.processId = getpid();
+        journal.processStart = ProcessStartTime(journal.processId);
+        std::unordered_map<std::string_view, bool> inThisFolder;
+        std::unordered_map<const TFileDescriptor*, bool> heldInThisFolder;
+        std::string newName;
+        const auto held = static_cast<std::int64_t>(selection_.paths.size());
+        for (std::int32_t i = current_; i < selection_.count && i < held; ++i) {
+            const std::string& path = selection_.paths[static_cast<std::size_t>(i)];
+            const std::string_view bareName = BareName(path);
+            const std::string_view pathFolder = FolderOf(path, bareName);
+            // Whether the file's folder is this one: asked once for each held folder or text.
+            const TFileDescriptor* held = HeldFolder(i);
+            bool* known = nullptr;
+            bool added = false;
+            if (held != nullptr) {
+                const auto found = heldInThisFolder.try_emplace(held, false);
+                known = &found.first->second;
+                added = found.second;
+            } else {
+                const auto found = inThisFolder.try_emplace(pathFolder, false);
+                known = &found.first->second;
+                added = found.second;
+            }
+            if (added) {
+                struct stat status;
+                const int result = held != nullptr ? fstat(held->Get(), &status)
+                                                   : stat(std::string(pathFolder).c_str(), &status);
+                *known = result == 0 && status.st_dev == identity.st_dev &&
+                         status.st_ino == identity.st_ino;
+            }
+            newName.clear();
+            if (!*known || !compose_(i, bareName, newName)) {
+                continue;
+            }
+            const std::string_view stored = StoredNewName(bareName, newName);
+            if (stored != bareName) {
+                journal.renames.push_back({std::string(bareName), std::string(stored),
+                                           folder.NewNameFree(bareName, stored)});
+            }
+        }
+        std::string written;
+        if (WriteRunJournal(RunJournalFolder, journal, written) == 0) {
+            journals_.push_back(std::move(written));
+        }
     }
 
     std::map<std::pair<dev_t, ino_t>, std::unique_ptr<TRenameFolder>> byIdentity_;
     std::vector<std::unique_ptr<TRenameFolder>> refused_;
     std::unordered_map<std::string, TRenameFolder*> byPath_;
+    std::unordered_map<const TFileDescriptor*, TRenameFolder*> byHeld_;
     std::string lastPath_;
+    const TFileDescriptor* lastHeld_ = nullptr;
     TRenameFolder* last_ = nullptr;
+    const TSelection& selection_;
+    const TComposeName& compose_;
+    std::int32_t current_ = 0;
+    std::vector<std::string> journals_;
 };
-
-std::string_view FolderOf(std::string_view path, std::string_view bareName) {
-    std::string_view folder = path.substr(0, path.size() - bareName.size());
-    if (folder.size() > 1) {
-        folder.remove_suffix(1); // the separating '/', except for the root itself
-    }
-    return folder;
-}
 
 } // namespace
 
 void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose) {
-    TRunFolders folders;
+    TRunFolders folders(selection, compose);
     std::string newName;
     TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
@@ -94,13 +194,15 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         // Unsigned, so that even the 2^31st file cannot overflow.
         ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
         report.visited.store(i + 1, std::memory_order_relaxed);
+        folders.Visit(i);
         const std::string& path = selection.paths[static_cast<std::size_t>(i)];
         const std::string_view bareName = BareName(path);
         newName.clear();
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        if (RenameInPlace(folders.For(FolderOf(path, bareName)), bareName, newName, &refusal)) {
+        if (RenameInPlace(folders.For(FolderOf(path, bareName), folders.HeldFolder(i)), bareName,
+                          newName, &refusal)) {
             ++report.renamed;
         } else {
             report.refusals.push_back(std::move(refusal));
@@ -122,4 +224,25 @@ void WalkExtensions(const TSelection& selection, TRunReport& report,
                       compose(split.extension, newName);
                       return true;
                   });
+}
+
+std::vector<std::shared_ptr<const TFileDescriptor>>
+HoldFolders(const std::vector<std::string>& paths) {
+    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
+    folders.reserve(paths.size());
+    std::unordered_map<std::string_view, std::shared_ptr<const TFileDescriptor>> byText;
+    for (const std::string& path : paths) {
+        const std::string_view folder = FolderOf(path, BareName(path));
+        auto [held, added] = byText.try_emplace(folder);
+        if (added && !folder.empty() && folder.front() == '/' &&
+            folder.find('\0') == std::string_view::npos) {
+            auto opened = std::make_shared<TFileDescriptor>(
+                open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (opened->Valid()) {
+                held->second = std::move(opened);
+            }
+        }
+        folders.push_back(held->second);
+    }
+    return folders;
 }

@@ -5,10 +5,12 @@
 //              the only step that touches the file system
 #pragma once
 
+#include "engine/file_descriptor.h"
 #include "engine/run_report.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,16 @@
 struct TSelection {
     std::vector<std::string> paths;
     std::int32_t count = 0;
+    // The folder of each path, held open since the choice: the run renames in it, whatever
+    // the path names by then (a symbolic link repointed, another card mounted there). Empty,
+    // or a null entry: that folder is opened by its path when the run comes to it.
+    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
 };
+
+// Holds the folder of each full path open (O_PATH), one descriptor for each distinct folder
+// text; a null entry where a folder cannot be opened.
+std::vector<std::shared_ptr<const TFileDescriptor>>
+HoldFolders(const std::vector<std::string>& paths);
 
 // Files visited by all runs since the start: raised by one as the first step for every file.
 extern std::int32_t ProcessedTotal;

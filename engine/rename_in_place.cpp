@@ -67,10 +67,10 @@ bool RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) 
 // A name of our own for the file on its way to another letter case: not hidden, and holding
 // the old name, so that a file that has to stay there is found by it. The old name is cut at
 // the front, at a character's start, where the whole would be longer than a name may be.
-std::string PassingName(std::string_view oldName, std::uint32_t serial) {
+std::string PassingName(std::string_view oldName, pid_t processId, std::uint32_t serial) {
     constexpr std::size_t kLongestName = 255;
     std::string passing =
-        "zelumbar-" + std::to_string(getpid()) + "-" + std::to_string(serial) + "-";
+        "zelumbar-" + std::to_string(processId) + "-" + std::to_string(serial) + "-";
     if (passing.size() + oldName.size() > kLongestName) {
         std::size_t cut = passing.size() + oldName.size() - kLongestName;
         while (cut < oldName.size() && (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
@@ -80,6 +80,46 @@ std::string PassingName(std::string_view oldName, std::uint32_t serial) {
     }
     passing += oldName;
     return passing;
+}
+
+// Whether a file system that ignores letter case could take `a` and `b` for one name. Case
+// folding and canonical decomposition touch letters only: names whose digits, dots, hyphens,
+// underscores and spaces differ are two names everywhere, and so are ASCII names that differ in
+// more than letter case. Lets the common numbered rename skip a look-up of its old name.
+bool MayBeOneName(std::string_view a, std::string_view b) {
+    const auto isMark = [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ' ';
+    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    bool ascii = true;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i < a.size() && !isMark(a[i])) {
+            ascii &= static_cast<unsigned char>(a[i++]) < 0x80;
+        }
+        while (j < b.size() && !isMark(b[j])) {
+            ascii &= static_cast<unsigned char>(b[j++]) < 0x80;
+        }
+        if (i == a.size() || j == b.size()) {
+            break;
+        }
+        if (a[i++] != b[j++]) {
+            return false;
+        }
+    }
+    if (i != a.size() || j != b.size()) {
+        return false;
+    }
+    if (!ascii || a.size() != b.size()) {
+        return !ascii;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (lower(a[k]) != lower(b[k])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Adds the folded name of every entry of the folder to `index`; false when the list could not
@@ -122,13 +162,14 @@ TFileDescriptor TRenameFolder::Open(const std::string& folderPath, int& error) {
 }
 
 TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay)
-    : way_(firstWay) {
+    : way_(firstWay), processId_(getpid()) {
     descriptor_ = Open(folderPath, folderError_);
     ReadNames();
 }
 
 TRenameFolder::TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWay firstWay)
-    : descriptor_(std::move(folder)), folderError_(openError), way_(firstWay) {
+    : descriptor_(std::move(folder)), folderError_(openError), way_(firstWay),
+      processId_(getpid()) {
     ReadNames();
 }
 
@@ -155,6 +196,7 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
         }
         way_ = nwLinkThenUnlink; // the file system does not know the flag (exFAT through FUSE)
     }
+    TwoStepsAhead();
     if (way_ == nwLinkThenUnlink) {
         // The link itself never replaces: it fails on a taken name.
         if (SystemCalls.linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
@@ -212,51 +254,60 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
 // moved away from a name, a plain look-up of another letter case of that name still finds the
 // stale alias for a while, under an inode number of its own (FUSE numbers names, not files, so
 // device and inode cannot tell that alias from another file); the exclusive create asks the
-// file system, which answers truly. The rename then replaces only that placeholder, checked by
-// device and inode just before. Left: a file that another program moves over the placeholder
-// between that check and the rename, two calls apart, is replaced; meanwhile the placeholder
-// shows as an empty file under the new name.
+// file system, which answers truly. mknodat creates without opening: one round trip to a FUSE
+// file system where open and close take three. The rename then replaces only that placeholder,
+// found still an empty file of its own just before. Left: a file that another program moves
+// over the placeholder between that look-up and the rename, two calls apart, is replaced, and
+// so is an empty one moved there between the create and the look-up; meanwhile the placeholder
+// shows as an empty file under the new name. Three calls a file.
 int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::string& to) {
     const int folder = descriptor_.Get();
-    // On a case-insensitive file system a gone old name would find the placeholder itself, and
-    // the rename would take it onto itself and succeed. Left: an old name removed between this
-    // check and the rename, with the placeholder then left under the new name.
-    if (!Exists(folder, from.c_str())) {
+    // Where the file system may take both names for one, a gone old name would find the
+    // placeholder itself, and the rename would take it onto itself and succeed. Left: an old
+    // name removed between this check and the rename, with the placeholder then left there.
+    if (MayBeOneName(from, to) && !Exists(folder, from.c_str())) {
         return errno;
     }
-    TIdentity own;
-    {
-        TFileDescriptor placeholder(SystemCalls.openat(
-            folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!placeholder.Valid()) {
-            return errno;
-        }
-        struct stat status;
-        if (fstat(placeholder.Get(), &status) != 0) {
-            const int error = errno;
-            SystemCalls.unlinkat(folder, to.c_str(), 0); // just made, by us alone
-            return error;
-        }
-        own = {status.st_dev, status.st_ino};
+    if (const int error = CreatePlaceholder(to); error != 0) {
+        return error;
     }
-    TIdentity now;
-    if (!IdentityOf(folder, to.c_str(), now)) {
+    struct stat status;
+    if (SystemCalls.fstatat(folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         if (error == ENOENT) {
             return EEXIST; // removed by another program: not ours to use any more
         }
-        RemoveIfStill(folder, to.c_str(), own);
+        SystemCalls.unlinkat(folder, to.c_str(), 0); // ours must not stay where none can tell
         return error;
     }
-    if (!(now == own)) {
+    if (!S_ISREG(status.st_mode) || status.st_size != 0) {
         return EEXIST; // another program has put a file there
     }
+    const TIdentity own{status.st_dev, status.st_ino};
     if (SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0) {
         return 0;
     }
     const int error = errno;
     RemoveIfStill(folder, to.c_str(), own);
     return error;
+}
+
+// Gives 0 or the errno. A file system that makes no nodes (EPERM, ENOSYS, EOPNOTSUPP) is asked
+// for an exclusive open from then on, which every one that creates files answers.
+int TRenameFolder::CreatePlaceholder(const std::string& name) {
+    const int folder = descriptor_.Get();
+    if (!placeholderByOpen_) {
+        if (SystemCalls.mknodat(folder, name.c_str(), S_IFREG | 0600, 0) == 0) {
+            return 0;
+        }
+        if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return errno;
+        }
+        placeholderByOpen_ = true;
+    }
+    TFileDescriptor placeholder(SystemCalls.openat(
+        folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return placeholder.Valid() ? 0 : errno;
 }
 
 // A case-insensitive file system finds `to` as the file itself, so the rename is refused as
@@ -269,10 +320,11 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
 // the file system fails both moves. Left: the windows of the way used, twice.
 int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) {
     static std::uint32_t serial = 0;
+    TwoStepsAhead();
     std::string passing;
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        passing = PassingName(from, ++serial);
+        passing = PassingName(from, processId_, ++serial);
         error = MoveNoReplace(from, passing);
     }
     if (error != 0) {
@@ -283,6 +335,28 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
         leftAs_ = passing;
     }
     return error;
+}
+
+void TRenameFolder::TwoStepsAhead() {
+    if (!twoStepsTaken_) {
+        twoStepsTaken_ = true;
+        if (beforeFirstTwoStep) {
+            beforeFirstTwoStep();
+        }
+    }
+}
+
+bool TRenameFolder::NewNameFree(std::string_view oldName, std::string_view newName) {
+    // Asked in the middle of a rename, whose own foldings must stay as they are.
+    std::string oldFolded;
+    std::string newFolded;
+    FoldName(oldName, oldFolded);
+    FoldName(newName, newFolded);
+    return index_.Count(newFolded) <= (oldFolded == newFolded ? 1 : 0);
+}
+
+std::string_view StoredNewName(std::string_view oldName, std::string_view newName) {
+    return newName == oldName ? newName : WithoutTrailingDotsAndSpaces(newName);
 }
 
 namespace {
@@ -336,6 +410,9 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
                    ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
                    : RefuseFor(refusal, oldName, newName, folder.folderError_);
     }
+    if (folder.volumeGone_ != 0) {
+        return RefuseFor(refusal, oldName, newName, folder.volumeGone_);
+    }
     if (!IsPlainName(oldName)) {
         return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
     }
@@ -361,9 +438,22 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
         return Refuse(refusal, oldName, wantedName, rfNameTaken, 0);
     }
-    int error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
-    if (error == EEXIST && caseOnly) {
+    int error = 0;
+    if (caseOnly && folder.ignoresCase_) {
         error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
+    } else {
+        error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
+        if (error == EEXIST && caseOnly) {
+            error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
+            // The new name was the file itself: the folder ignores letter case.
+            folder.ignoresCase_ = error == 0;
+        }
+    }
+    if (error == ENODEV || error == EIO || error == ENOTCONN || error == ECONNABORTED) {
+        // The card pulled, the file system's process gone (measured on exFAT through FUSE:
+        // ECONNABORTED for the first call after it is killed, ENOTCONN from then on): every
+        // later call would fail the same way, one round trip or time-out each.
+        folder.volumeGone_ = error;
     }
     if (error != 0) {
         if (!folder.leftAs_.empty()) {

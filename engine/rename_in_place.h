@@ -7,8 +7,10 @@
 #include "engine/folded_name_index.h"
 #include "engine/run_report.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // One folder during one run: its directory descriptor and the folded names of its entries,
 // read once when the folder is opened and kept up to date with the run's own renames.
@@ -30,21 +32,42 @@ public:
     TRenameFolder(const TRenameFolder&) = delete;
     TRenameFolder& operator=(const TRenameFolder&) = delete;
 
+    // Called once, just before the first rename in two steps (a placeholder, a second link, a
+    // passing name): what a crash between the steps would leave must be findable afterwards.
+    std::function<void()> beforeFirstTwoStep;
+    // Whether no entry but the file itself held `newName` when the folder was read, or since
+    // the run's own renames; `newName` as the rename would store it.
+    bool NewNameFree(std::string_view oldName, std::string_view newName);
+    // Moves the entry `from` to `to` in the folder's way, never replacing, whatever its index
+    // of names says: for putting right what an interrupted run left. 0 or the errno.
+    int MoveNoReplace(const std::string& from, const std::string& to);
+
 private:
     friend bool RenameInPlace(TRenameFolder& folder, std::string_view oldName,
                               std::string_view newName, TRefusal* refusal);
 
     // Reads the folder's names into the index; a folder that cannot be listed refuses all.
     void ReadNames();
-    int MoveNoReplace(const std::string& from, const std::string& to);
     int UnlinkOldName(const std::string& from, const std::string& to);
     int RenameOntoPlaceholder(const std::string& from, const std::string& to);
+    int CreatePlaceholder(const std::string& name);
+    void TwoStepsAhead();
     int MoveCaseOnly(const std::string& from, const std::string& to);
 
     TFileDescriptor descriptor_;
     // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
     int folderError_ = 0;
     TNoReplaceWay way_;
+    // Learnt once a run: the process's id for the passing names, that a case-only rename has
+    // met the file itself under its new name (the folder ignores letter case), and that the
+    // file system makes placeholders by an exclusive open only.
+    pid_t processId_;
+    bool ignoresCase_ = false;
+    bool placeholderByOpen_ = false;
+    bool twoStepsTaken_ = false;
+    // The errno of a rename that found the folder's volume gone; every later rename is
+    // refused with it, without a call.
+    int volumeGone_ = 0;
     TFoldedNameIndex index_;
     std::string oldFolded_;
     std::string newFolded_;
@@ -55,6 +78,10 @@ private:
     std::string leftAs_;
     bool leftUnderOldNameToo_ = false;
 };
+
+// The name that RenameInPlace gives a file asked to become `newName`: without the dots and
+// spaces at its end, unless it is `oldName` unchanged.
+std::string_view StoredNewName(std::string_view oldName, std::string_view newName);
 
 // Renames the entry `oldName` of `folder` to `newName`, both bare names; true when it is done.
 // Dots and spaces at the end of a `newName` that differs from `oldName` are dropped first. Refused,

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 struct TSystemCalls {
@@ -18,6 +19,7 @@ struct TSystemCalls {
                   int flags) = ::linkat;
     int (*unlinkat)(int folder, const char* name, int flags) = ::unlinkat;
     int (*fstatat)(int folder, const char* name, struct stat* status, int flags) = ::fstatat;
+    int (*mknodat)(int folder, const char* name, mode_t mode, dev_t device) = ::mknodat;
     dirent* (*readdir)(DIR* entries) = ::readdir;
 };
 

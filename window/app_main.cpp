@@ -3,9 +3,16 @@
 #include "window/error_box.h"
 #include "window/main_window.h"
 #include "window/qt_translations.h"
+#include "window/run/quit_signals.h"
+#include "window/run/recovery_message.h"
+
+#include "engine/run_journal.h"
+#include "engine/run_recovery.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,18 +26,53 @@ void SetUpApplication() {
     InstallQtTranslations();
 }
 
+namespace {
+
+// A run going on stops as by «Остановить» and the window closes once the file being renamed
+// has all its steps; true then. Without a run there is nothing to wait for.
+bool StopRunAndClose() {
+    if (Form1 == nullptr || !Form1->RunGoingOn())
+        return false;
+    Form1->close();
+    return true;
+}
+
+} // namespace
+
 int AppMain(int& argc, char** argv) {
+    // Before Qt starts a thread of its own: every thread holds the quit signals back, so that
+    // none is cut in a system call and the loop alone takes them.
+    TQuitSignals::HoldBack();
     QApplication application(argc, argv);
     std::unique_ptr<TForm1> window;
+    int status = 0;
 
     RunGuarded([&] {
         SetUpApplication();
+        TQuitSignals quitSignals;
+        QObject::connect(&quitSignals, &TQuitSignals::Received, [&status](int signalNumber) {
+            if (StopRunAndClose()) {
+                // As a shell reports a process ended by the signal; the first one counts.
+                status = status != 0 ? status : 128 + signalNumber;
+                return;
+            }
+            // No run, or the stopped one is over (its error box still open, say).
+            TQuitSignals::EndAsSignalled(status != 0 ? status - 128 : signalNumber);
+        });
+        // A logout asks first: the run stops, and the session ends the program as it ends
+        // every other.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { StopRunAndClose(); });
+        // What an interrupted run left is put right before anything else is renamed.
+        RunJournalFolder = DefaultJournalFolder();
+        const TRecovery recovery = RecoverInterruptedRuns(RunJournalFolder);
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         Form1->show();
+        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery); });
         QApplication::exec();
     });
 
     Form1 = nullptr;
-    return 0;
+    return status;
 }

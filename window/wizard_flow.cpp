@@ -55,6 +55,8 @@ TSelection ChosenFiles(const TOpenDialog& dialog) {
     TSelection selection;
     selection.paths = dialog.EncodedFiles();
     selection.paths.resize(static_cast<std::size_t>(SelectionCount));
+    selection.folders = dialog.HeldFolders();
+    selection.folders.resize(selection.paths.size());
     selection.count = SelectionCount;
     return selection;
 }

@@ -46,7 +46,7 @@ int OpenThrough(int folder, const char* path, int flags, ...) {
 
 const char* CallName(TCallKind kind) {
     static const char* const names[kCallKinds] = {"openat",   "renameat2", "renameat", "linkat",
-                                                  "unlinkat", "fstatat",   "readdir"};
+                                                  "unlinkat", "fstatat",   "readdir",  "mknodat"};
     return names[kind];
 }
 
@@ -82,6 +82,10 @@ TCallHooks::TCallHooks() {
     SystemCalls.fstatat = [](int folder, const char* name, struct stat* status, int flags) {
         return Through({ckFstatat, name, "", flags},
                        [&] { return Saved.fstatat(folder, name, status, flags); });
+    };
+    SystemCalls.mknodat = [](int folder, const char* name, mode_t mode, dev_t device) {
+        return Through({ckMknodat, name, "", static_cast<int>(mode)},
+                       [&] { return Saved.mknodat(folder, name, mode, device); });
     };
     SystemCalls.readdir = [](DIR* entries) -> dirent* {
         dirent* entry = nullptr;

@@ -7,8 +7,17 @@
 #include <string>
 
 // The calls of the engine's table, each standing for the system call of its name.
-enum TCallKind { ckOpenat, ckRenameat2, ckRenameat, ckLinkat, ckUnlinkat, ckFstatat, ckReaddir };
-constexpr int kCallKinds = 7;
+enum TCallKind {
+    ckOpenat,
+    ckRenameat2,
+    ckRenameat,
+    ckLinkat,
+    ckUnlinkat,
+    ckFstatat,
+    ckReaddir,
+    ckMknodat
+};
+constexpr int kCallKinds = 8;
 // The system call's name, for messages: "renameat2".
 const char* CallName(TCallKind kind);
 

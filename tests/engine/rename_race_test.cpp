@@ -130,7 +130,8 @@ TEST(RenameRace, FailingCallsLeaveTheFileAsItWas) {
         {ckRenameat2, EIO, rfOtherError},     {ckRenameat2, EXDEV, rfOtherError},
         {ckRenameat2, EPERM, rfNotPermitted}, {ckLinkat, EIO, rfOtherError},
         {ckLinkat, ENOSPC, rfOtherError},     {ckOpenat, ENOSPC, rfOtherError},
-        {ckOpenat, EACCES, rfNotPermitted},   {ckRenameat, EIO, rfOtherError},
+        {ckOpenat, EACCES, rfNotPermitted},   {ckMknodat, ENOSPC, rfOtherError},
+        {ckMknodat, EACCES, rfNotPermitted},  {ckRenameat, EIO, rfOtherError},
         {ckRenameat, ENOSPC, rfOtherError},   {ckFstatat, EIO, rfOtherError},
     };
     for (const auto way : kWays) {

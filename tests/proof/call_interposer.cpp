@@ -39,8 +39,10 @@ void TCallInterposer::Before(std::function<bool(const TCall&)> when,
 
 int TCallInterposer::Enter(const TSystemCall& systemCall) {
     const TCallKind kind = systemCall.kind;
-    // A file made by openat is the name it creates; any other opened path is the one it reads.
-    const bool creates = kind == ckOpenat && (systemCall.flags & O_CREAT) != 0;
+    // A file made by openat or mknodat is the name it creates; any other opened path is the one
+    // it reads.
+    const bool creates =
+        kind == ckMknodat || (kind == ckOpenat && (systemCall.flags & O_CREAT) != 0);
     const TCall call{kind, ++counts_[kind], creates ? "" : systemCall.name,
                      creates ? systemCall.name : systemCall.target};
     std::string line = CallName(kind);

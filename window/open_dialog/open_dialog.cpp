@@ -2,11 +2,14 @@
 
 #include "window/open_dialog/open_dialog_window.h"
 
+#include "engine/rename_batch.h"
+
 #include <QFile>
 
 bool TOpenDialog::Execute() {
     Files.clear();
     encoded_.clear();
+    folders_.clear();
     if (Interact) {
         std::optional<QStringList> chosen = Interact();
         if (!chosen || chosen->isEmpty())
@@ -14,6 +17,7 @@ bool TOpenDialog::Execute() {
         Files = *chosen;
         for (const QString& path : Files)
             encoded_.push_back(QFile::encodeName(path).toStdString());
+        folders_ = HoldFolders(encoded_);
         return true;
     }
     TOpenDialogWindow dialog(owner_);
@@ -25,5 +29,6 @@ bool TOpenDialog::Execute() {
     Files.reserve(static_cast<qsizetype>(encoded_.size()));
     for (const std::string& path : encoded_)
         Files << QFile::decodeName(QByteArray::fromStdString(path));
+    folders_ = HoldFolders(encoded_);
     return true;
 }

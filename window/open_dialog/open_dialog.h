@@ -2,9 +2,12 @@
 // current directory stays as it was: the renames work in the folder of each chosen file.
 #pragma once
 
+#include "engine/file_descriptor.h"
+
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +30,11 @@ public:
     // that is not UTF-8 keeps its own bytes here, while Files shows it with replacement
     // characters.
     const std::vector<std::string>& EncodedFiles() const { return encoded_; }
+    // The folder of each chosen file, held open (O_PATH) from the confirmation on, in the
+    // order of Files: the run renames there, whatever the paths name by the time it starts.
+    const std::vector<std::shared_ptr<const TFileDescriptor>>& HeldFolders() const {
+        return folders_;
+    }
 
     // Full paths of the chosen files, in the dialog's order: typed names in the typed order,
     // a selection in the list in the list's order.
@@ -36,4 +44,5 @@ public:
 private:
     QWidget* owner_;
     std::vector<std::string> encoded_;
+    std::vector<std::shared_ptr<const TFileDescriptor>> folders_;
 };

@@ -17,6 +17,7 @@ QString SystemErrorText(int systemError) {
     case EIO:
         return QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён");
     case ENOTCONN:
+    case ECONNABORTED:
     case ENODEV:
     case ENXIO:
     case ENOMEDIUM:

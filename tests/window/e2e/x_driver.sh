@@ -14,6 +14,8 @@ in_own_x_server() {
 
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
+# The journals of two-step runs, and the start's recovery, away from the user's own.
+export XDG_STATE_HOME=$work/state
 pid=
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT

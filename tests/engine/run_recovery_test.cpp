@@ -1,0 +1,417 @@
+// A run cut at every step of each two-step way, as a crash or a pulled card cuts it, and the
+// next start's recovery over that folder: every file ends under its old or its planned new
+// name, once, with nothing under a passing name and no placeholder. And the journals that must
+// not be acted on: cut short, garbage, of a process still running, of a folder not there now.
+#include "engine/extension_case.h"
+#include "engine/numbered_renaming.h"
+#include "engine/run_journal.h"
+#include "engine/run_recovery.h"
+
+#include "call_hooks.h"
+#include "exfat_mount.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum TWayForced { wfNone, wfLink, wfCheck };
+
+struct TCutCase {
+    const char* name;
+    bool caseOnly; // the lower-case run, else the numbered one
+    TWayForced way;
+    // The file system is made to take a case-only new name for the file itself while the old
+    // name is there, as exFAT does: the rename goes through a passing name.
+    bool foldsCase;
+    bool onExfat;
+};
+
+void PrintTo(const TCutCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<std::string> kFiles = {"a.TXT", "b.Doc", "photo 1.JPG", "Отпуск.PNG"};
+
+std::map<std::string, std::string> Planned(const TCutCase& row) {
+    std::map<std::string, std::string> planned;
+    for (std::size_t i = 0; i < kFiles.size(); ++i) {
+        const std::string& name = kFiles[i];
+        const std::size_t dot = name.rfind('.');
+        if (row.caseOnly) {
+            std::string lower = name;
+            for (std::size_t at = dot; at < lower.size(); ++at) {
+                lower[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[at])));
+            }
+            planned[name] = lower;
+        } else {
+            planned[name] = "X" + std::to_string(i + 1) + name.substr(dot);
+        }
+    }
+    return planned;
+}
+
+// The calls of a run that rename a file: neither the folder's open nor the entries read.
+bool OfAFile(const TSystemCall& call) {
+    return call.kind != ckReaddir && !(call.kind == ckOpenat && (call.flags & O_CREAT) == 0);
+}
+
+// Runs the case's run in a child, which ends at once, as a crash would, just before its call
+// number `cut` (never with 0); gives how many calls of a file the run made.
+int RunCutAt(const TCutCase& row, const TTestFolder& folder, const std::string& journals, int cut) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return 0;
+    }
+    const std::map<std::string, std::string> planned = Planned(row);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        RunJournalFolder = journals;
+        TCallHooks hooks;
+        int calls = 0;
+        hooks.fail = [&](const TSystemCall& call) {
+            if (!OfAFile(call)) {
+                return 0;
+            }
+            if (++calls == cut) {
+                _exit(0);
+            }
+            if (call.kind == ckRenameat2 && row.way != wfNone) {
+                return EINVAL;
+            }
+            if (call.kind == ckLinkat && row.way == wfCheck) {
+                return EPERM;
+            }
+            if (row.foldsCase &&
+                (call.kind == ckRenameat2 || call.kind == ckLinkat || call.kind == ckMknodat)) {
+                const std::string& target = call.kind == ckMknodat ? call.name : call.target;
+                for (const auto& [oldName, newName] : planned) {
+                    if (target == newName && access(folder.PathOf(oldName).c_str(), F_OK) == 0) {
+                        return EEXIST; // the old name, in other letters
+                    }
+                }
+            }
+            return 0;
+        };
+        TRunReport report;
+        if (row.caseOnly) {
+            ChangeExtensionCase(folder.Select(kFiles), cdLower, report);
+        } else {
+            TNumberingOptions options;
+            RenameNumbered(folder.Select(kFiles), "X", options, report);
+        }
+        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &calls, sizeof calls);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    int calls = 0;
+    const bool whole = read(pipeEnds[0], &calls, sizeof calls) == sizeof calls;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return whole ? calls : 0;
+}
+
+std::vector<std::string> JournalsIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Every file once, under its old or planned new name, with its own content; nothing else.
+std::string Broken(const std::map<std::string, std::string>& listing,
+                   const std::map<std::string, std::string>& planned) {
+    std::string broken;
+    std::set<std::string> seen;
+    for (const auto& [name, content] : listing) {
+        bool known = false;
+        for (const auto& [oldName, newName] : planned) {
+            if (content == TTestFolder::ContentFor(oldName) &&
+                (name == oldName || name == newName)) {
+                known = seen.insert(oldName).second;
+            }
+        }
+        if (!known) {
+            broken += "'" + name + "' (" + content + ") ";
+        }
+    }
+    if (seen.size() != planned.size()) {
+        broken += "a file is lost";
+    }
+    return broken;
+}
+
+class RunRecovery : public testing::TestWithParam<TCutCase> {};
+
+TEST_P(RunRecovery, EveryCutIsPutRight) {
+    const TCutCase& row = GetParam();
+    TExfatMount mount;
+    if (row.onExfat) {
+        const std::string whyNot = mount.Mount();
+        if (!whyNot.empty()) {
+            GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+        }
+    }
+    const std::string parent = row.onExfat ? mount.MountPoint() : "";
+    const std::map<std::string, std::string> planned = Planned(row);
+    int calls = 0;
+    {
+        TTestFolder folder(parent);
+        TTestFolder state;
+        folder.Create(kFiles);
+        calls = RunCutAt(row, folder, state.Path() + "/zelumbar", 0);
+        EXPECT_EQ(folder.Listing(), ExpectedListing(kFiles, planned));
+        EXPECT_EQ(JournalsIn(state.Path() + "/zelumbar"), std::vector<std::string>())
+            << "a whole run leaves no journal";
+    }
+    ASSERT_GT(calls, 0);
+    int putRight = 0;
+    for (int cut = 1; cut <= calls; ++cut) {
+        SCOPED_TRACE("cut before call " + std::to_string(cut) + " of " + std::to_string(calls));
+        TTestFolder folder(parent);
+        TTestFolder state;
+        const std::string journals = state.Path() + "/zelumbar";
+        folder.Create(kFiles);
+        RunCutAt(row, folder, journals, cut);
+        const TRecovery recovery = RecoverInterruptedRuns(journals);
+        putRight += recovery.putRight;
+        EXPECT_EQ(recovery.notPutRight, std::vector<std::string>());
+        EXPECT_EQ(recovery.unreadable, std::vector<std::string>());
+        EXPECT_EQ(recovery.kept, 0);
+        EXPECT_EQ(Broken(folder.Listing(), planned), "");
+        EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
+    }
+    // Each way leaves something between its steps at some cut.
+    EXPECT_GT(putRight, 0);
+}
+
+const TCutCase kCutCases[] = {
+    {"numbered_check_then_rename", false, wfCheck, false, false},
+    {"numbered_link_then_unlink", false, wfLink, false, false},
+    {"lower_passing_name_by_the_flag", true, wfNone, true, false},
+    {"lower_passing_name_link_then_unlink", true, wfLink, true, false},
+    {"lower_passing_name_check_then_rename", true, wfCheck, true, false},
+    {"lower_on_exFAT", true, wfNone, false, true},
+    {"numbered_on_exFAT", false, wfNone, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, RunRecovery, testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file left under the passing name of a process that is gone, with its journal.
+struct TLeftOver {
+    TTestFolder folder;
+    TTestFolder state;
+    std::string journals = state.Path() + "/zelumbar";
+    std::string passing = "zelumbar-999999999-1-a.TXT";
+    TRunJournal journal;
+
+    TLeftOver() {
+        folder.Create({passing, "b.txt"});
+        struct stat status;
+        stat(folder.Path().c_str(), &status);
+        journal.folderPath = folder.Path();
+        journal.device = status.st_dev;
+        journal.inode = status.st_ino;
+        journal.processId = 999999999;
+        journal.processStart = 12345;
+        journal.renames = {{"a.TXT", "a.txt", true}, {"b.TXT", "b.txt", true}};
+    }
+    std::string Write() {
+        std::string path;
+        EXPECT_EQ(WriteRunJournal(journals, journal, path), 0);
+        return path;
+    }
+    std::map<std::string, std::string> AsLeft() {
+        return {{passing, TTestFolder::ContentFor(passing)},
+                {"b.txt", TTestFolder::ContentFor("b.txt")}};
+    }
+};
+
+TEST(RunJournal, ReadsBackWhatWasWritten) {
+    TRunJournal journal;
+    journal.folderPath = "/media/карта/DCIM 100%\n";
+    journal.device = 2049;
+    journal.inode = 1;
+    journal.volume = "uuid:1234-ABCD";
+    journal.processId = 4242;
+    journal.processStart = 987654321;
+    journal.renames = {{"a b.JPG", "a b.jpg", true}, {"x%41\x01.txt", "X1.txt", false}};
+    TRunJournal read;
+    ASSERT_TRUE(DecodeJournal(EncodeJournal(journal), read));
+    EXPECT_EQ(read.folderPath, journal.folderPath);
+    EXPECT_EQ(read.volume, journal.volume);
+    EXPECT_EQ(read.processStart, journal.processStart);
+    ASSERT_EQ(read.renames.size(), 2u);
+    EXPECT_EQ(read.renames[1].oldName, "x%41\x01.txt");
+    EXPECT_FALSE(read.renames[1].newNameWasFree);
+}
+
+TEST(RunJournal, LeftOverOfAGoneProcessIsPutRight) {
+    TLeftOver left;
+    left.Write();
+    const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(left.folder.Listing(),
+              (std::map<std::string, std::string>{{"a.txt", TTestFolder::ContentFor(left.passing)},
+                                                  {"b.txt", TTestFolder::ContentFor("b.txt")}}));
+    EXPECT_EQ(JournalsIn(left.journals), std::vector<std::string>());
+}
+
+// Where the new name is taken by now, the file goes back to its old name; nothing replaced.
+TEST(RunJournal, FileGoesBackWhereTheNewNameIsTaken) {
+    TLeftOver left;
+    left.folder.Create({"a.txt"});
+    left.Write();
+    const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(left.folder.Listing(),
+              (std::map<std::string, std::string>{{"a.TXT", TTestFolder::ContentFor(left.passing)},
+                                                  {"a.txt", TTestFolder::ContentFor("a.txt")},
+                                                  {"b.txt", TTestFolder::ContentFor("b.txt")}}));
+}
+
+TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {
+    for (const int cutBy : {1, 10, 40, 1000}) {
+        SCOPED_TRACE("cut by " + std::to_string(cutBy));
+        TLeftOver left;
+        const std::string path = left.Write();
+        const auto size = fs::file_size(path);
+        fs::resize_file(path, size > static_cast<std::uintmax_t>(cutBy) ? size - cutBy : 0);
+        const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+        EXPECT_EQ(recovery.putRight, 0);
+        ASSERT_EQ(recovery.unreadable.size(), 1u);
+        EXPECT_EQ(left.folder.Listing(), left.AsLeft());
+        // Told once: the next start does not find it again.
+        EXPECT_EQ(RecoverInterruptedRuns(left.journals).unreadable.size(), 0u);
+    }
+    TLeftOver left;
+    const std::string path = left.Write();
+    std::string text;
+    {
+        std::ifstream file(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    text[text.find("a.txt")] = 'q'; // one byte changed: the sum no longer holds
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(left.journals + "/run-1-2-3.journal") << "\x7f\x45LF garbage\n";
+    const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(recovery.unreadable.size(), 2u);
+    EXPECT_EQ(left.folder.Listing(), left.AsLeft());
+}
+
+TEST(RunJournal, JournalOfALiveProcessIsLeftAlone) {
+    TLeftOver left;
+    left.journal.processId = getpid();
+    left.journal.processStart = ProcessStartTime(getpid());
+    left.passing = "zelumbar-" + std::to_string(getpid()) + "-1-a.TXT";
+    fs::rename(left.folder.PathOf("zelumbar-999999999-1-a.TXT"), left.folder.PathOf(left.passing));
+    left.Write();
+    const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(left.folder.Listing(),
+              (std::map<std::string, std::string>{
+                  {left.passing, TTestFolder::ContentFor("zelumbar-999999999-1-a.TXT")},
+                  {"b.txt", TTestFolder::ContentFor("b.txt")}}));
+    EXPECT_EQ(JournalsIn(left.journals).size(), 1u);
+}
+
+// The card is not inserted: its folder is missing, or another file system is mounted there.
+TEST(RunJournal, JournalOfAFolderNotReachableIsKept) {
+    for (const bool otherVolume : {false, true}) {
+        SCOPED_TRACE(otherVolume ? "another volume at the path" : "no folder at the path");
+        TLeftOver left;
+        if (otherVolume) {
+            left.journal.volume = "uuid:0000-0000";
+        } else {
+            left.journal.folderPath = left.folder.Path() + "/card not inserted";
+        }
+        left.Write();
+        const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+        EXPECT_EQ(recovery.kept, 1);
+        EXPECT_EQ(recovery.putRight, 0);
+        EXPECT_EQ(left.folder.Listing(), left.AsLeft());
+        EXPECT_EQ(JournalsIn(left.journals).size(), 1u);
+    }
+}
+
+// A placeholder under a new name that another file held when the run began may be that
+// file: it stays, and the recovery names it.
+TEST(RunJournal, EmptyFileUnderANameHeldBeforeTheRunStays) {
+    TLeftOver left;
+    left.folder.Create({"a.TXT"});
+    std::ofstream(left.folder.PathOf("X1.txt")); // empty
+    fs::remove(left.folder.PathOf(left.passing));
+    left.journal.renames = {{"a.TXT", "X1.txt", false}};
+    left.Write();
+    const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+    EXPECT_EQ(recovery.putRight, 0);
+    ASSERT_EQ(recovery.notPutRight.size(), 1u);
+    EXPECT_EQ(recovery.notPutRight[0], left.folder.PathOf("X1.txt"));
+    EXPECT_TRUE(fs::exists(left.folder.PathOf("X1.txt")));
+}
+
+// 10 000 planned renames, the run cut in the middle of its 5 000th.
+TEST(RunJournal, LargeRunCutMidwayIsPutRight) {
+    TTestFolder folder;
+    TTestFolder state;
+    const std::string journals = state.Path() + "/zelumbar";
+    std::vector<std::string> names;
+    for (int i = 0; i < 10000; ++i) {
+        names.push_back("f" + std::to_string(i) + ".JPG");
+    }
+    folder.Create(names);
+    const pid_t child = fork();
+    if (child == 0) {
+        RunJournalFolder = journals;
+        TCallHooks hooks;
+        int renames = 0;
+        hooks.fail = [&](const TSystemCall& call) {
+            if (call.kind == ckRenameat2) {
+                return EINVAL;
+            }
+            if (call.kind == ckLinkat) {
+                return EPERM;
+            }
+            if (call.kind == ckMknodat && ++renames == 5000) {
+                hooks.after = [](const TSystemCall&, int) { _exit(0); };
+            }
+            return 0;
+        };
+        TRunReport report;
+        TNumberingOptions options;
+        RenameNumbered(folder.Select(names), "N", options, report);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(folder.Listing().size(), names.size() + 1) << "the placeholder is there";
+    const TRecovery recovery = RecoverInterruptedRuns(journals);
+    EXPECT_EQ(recovery.putRight, 1);
+    std::map<std::string, std::string> planned;
+    for (int i = 0; i < 4999; ++i) {
+        planned[names[static_cast<std::size_t>(i)]] = "N" + std::to_string(i + 1) + ".JPG";
+    }
+    EXPECT_EQ(folder.Listing(), ExpectedListing(names, planned));
+}
+
+} // namespace
