@@ -22,6 +22,7 @@
 #include "window/open_dialog/open_dialog_window.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -353,6 +354,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The dialog keeps its folder and sort; the benchmark's runs keep theirs away from the user's.
+    QStandardPaths::setTestModeEnabled(true);
     benchmark::Initialize(&argc, argv);
     bool smoke = false, million = false;
     std::vector<std::string> parents;

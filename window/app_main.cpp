@@ -4,6 +4,7 @@
 #include "window/main_window.h"
 #include "window/qt_translations.h"
 #include "window/run/quit_signals.h"
+#include "window/open_dialog/dialog_settings.h"
 #include "window/run/recovery_message.h"
 
 #include "engine/run_journal.h"
@@ -72,6 +73,8 @@ int AppMain(int& argc, char** argv) {
         QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery); });
         QApplication::exec();
     });
+    // The dialog writes its kept folder off the GUI thread; the program ends after that write.
+    WaitForDialogSettingsWritten();
 
     Form1 = nullptr;
     return status;

@@ -104,7 +104,7 @@ private slots:
         TRunReport report;
         report.visited = 2;
         progress.Start(std::make_shared<const TSelection>(
-                           TSelection{{"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}, 3}),
+                           TSelection{{"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}, 3, {}}),
                        report);
         QTRY_VERIFY(progress.Dialog() && progress.Dialog()->isVisible());
         const QStringList unspoken =

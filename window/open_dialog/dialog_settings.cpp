@@ -10,10 +10,10 @@
 
 namespace {
 
-// The program's name is its configuration folder; the dialog's file is its own within it.
+// $XDG_CONFIG_HOME/zelumbar/open-dialog.conf: the folder named as the program's file and its
+// state folder are, in plain ASCII, whatever title the application shows.
 std::unique_ptr<QSettings> OpenSettings() {
-    return std::make_unique<QSettings>(QCoreApplication::applicationName(),
-                                       QStringLiteral("open-dialog"));
+    return std::make_unique<QSettings>(QStringLiteral("zelumbar"), QStringLiteral("open-dialog"));
 }
 
 std::mutex WritesLock;

@@ -79,7 +79,6 @@ QString SystemErrorText(int systemError) {
     case ENETDOWN:
     case ENETUNREACH:
     case ENETRESET:
-    case ECONNABORTED:
     case ECONNRESET:
     case ECONNREFUSED:
     case ENOLINK:

@@ -16,6 +16,8 @@ export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 # The journals of two-step runs, and the start's recovery, away from the user's own.
 export XDG_STATE_HOME=$work/state
+# The open dialog keeps its last folder and sort there: each road starts as a first start.
+export XDG_CONFIG_HOME=$work/config
 pid=
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT

@@ -120,8 +120,7 @@ inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 // The dialog's configuration, as another start of the program finds it.
 inline std::unique_ptr<QSettings> KeptSettings() {
     WaitForDialogSettingsWritten();
-    return std::make_unique<QSettings>(QCoreApplication::applicationName(),
-                                       QStringLiteral("open-dialog"));
+    return std::make_unique<QSettings>(QStringLiteral("zelumbar"), QStringLiteral("open-dialog"));
 }
 
 inline void ForgetKeptSettings() {
