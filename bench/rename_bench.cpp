@@ -282,23 +282,34 @@ bool PlainRename(int directory, const std::string& from, const std::string& to, 
            renameat(directory, passing.c_str(), directory, to.c_str()) == 0;
 }
 
+// A new folder under BenchParent holding the scheme's first names of `files` files, and both
+// sides' names; an empty path when the folder cannot be made.
+std::string MakeBenchFolder(const TScheme& scheme, std::int32_t files,
+                            std::vector<std::string> (&sides)[2]) {
+    std::string folder = BenchParent + "/rename_bench.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        return {};
+    }
+    for (std::int32_t i = 0; i < files; ++i) {
+        sides[0].push_back(scheme.before(i));
+        sides[1].push_back(scheme.after(i));
+        TFileDescriptor(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL, 0644));
+    }
+    return folder;
+}
+
 // Each iteration moves every file to the other side and back, once by the run and once by the
 // plain loop; the two swap directions from one iteration to the next, so that neither always
 // meets the folder in the same state.
 void BenchRun(benchmark::State& state, const std::string& schemeName, TWay way) {
     const TScheme& scheme = Schemes().at(schemeName);
     const auto files = static_cast<std::int32_t>(state.range(0));
-    std::string folder = BenchParent + "/rename_bench.XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
+    std::vector<std::string> sides[2];
+    const std::string folder = MakeBenchFolder(scheme, files, sides);
+    if (folder.empty()) {
         state.SkipWithError("cannot create the bench folder");
         return;
-    }
-    std::vector<std::string> sides[2];
-    for (std::int32_t i = 0; i < files; ++i) {
-        sides[0].push_back(scheme.before(i));
-        sides[1].push_back(scheme.after(i));
-        TFileDescriptor(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL, 0644));
     }
     const TFileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY));
     const int directory = opened.Get();
@@ -399,19 +410,13 @@ std::map<std::int32_t, TJournalCost> JournalCosts;
 void BenchJournal(benchmark::State& state) {
     const TScheme& scheme = Schemes().at("RenameNumbered");
     const auto files = static_cast<std::int32_t>(state.range(0));
-    std::string folder = BenchParent + "/rename_bench.XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
+    std::vector<std::string> sides[2];
+    const std::string folder = MakeBenchFolder(scheme, files, sides);
+    if (folder.empty()) {
         state.SkipWithError("cannot create the bench folder");
         return;
     }
     const std::string journals = folder + "-journals";
-    std::vector<std::string> sides[2];
-    for (std::int32_t i = 0; i < files; ++i) {
-        sides[0].push_back(scheme.before(i));
-        sides[1].push_back(scheme.after(i));
-        TFileDescriptor(openat(AT_FDCWD, (folder + "/" + sides[0].back()).c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL, 0644));
-    }
     double with = 0;
     double without = 0;
     std::int64_t iteration = 0;
