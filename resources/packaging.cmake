@@ -32,7 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # design fonts, and Qt's Russian translations for the file dialog.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, fonts-liberation, qt6-translations-l10n")
+    "qt6-qpa-plugins, libqt6svg6, fonts-liberation, qt6-translations-l10n, libexif12")
 # Qt's Wayland platform plugin, for a window of its own in a Wayland session.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
