@@ -102,7 +102,9 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     places_->setFocusPolicy(Qt::NoFocus);
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
     places_->setIconSize(QSize(iconSize, iconSize));
-    places_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    places_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    places_->setTextElideMode(Qt::ElideRight);
+    places_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     places_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Домашняя папка")) * 2);
 
     pathBox_ = new QLineEdit(this);
@@ -171,8 +173,9 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     top->addWidget(upButton_);
     top->addWidget(homeButton_);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(places_);
-    middle->addWidget(list_, 1);
+    // The list gets the room first: on a small screen the places are narrowed, not the names.
+    middle->addWidget(places_, 1);
+    middle->addWidget(list_, 3);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(status_, 1);
     statusRow->addWidget(progress_);

@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QProcess>
 
-#include <cstdio>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +50,8 @@ public:
         if (!mkdtemp(point.data()))
             return QStringLiteral("cannot make the mount point");
         mountPoint_ = QFile::decodeName(point);
-        image_ = mountPoint_ + ".image";
+        image_ =
+            QDir::tempPath() + "/" + mountPoint_.mid(mountPoint_.lastIndexOf('/') + 1) + ".image";
         QFile image(image_);
         if (!image.open(QIODevice::WriteOnly) || !image.resize(16 << 20))
             return QStringLiteral("cannot make the image");
@@ -96,6 +96,9 @@ QListWidgetItem* PlaceAt(TOpenDialogWindow* dialog, const QString& folder) {
     return nullptr;
 }
 
+// Why the card could not be mounted here; the program then exits with 77.
+QString SkippedBecause;
+
 } // namespace
 
 class PlacesMountTest : public QObject {
@@ -113,10 +116,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !dialog->IsReadingPlaces(); }, 5000));
             const QString why = card.Mount();
             if (!why.isEmpty()) {
-                std::printf("SKIP: %s\n", qPrintable(why));
-                std::fflush(stdout);
+                SkippedBecause = why;
                 Key(Qt::Key_Escape);
-                std::_Exit(77);
+                return;
             }
             WriteFile(Bytes(card.MountPoint()), "IMG_0001.JPG");
             appeared = QTest::qWaitFor([&] { return PlaceAt(dialog, card.MountPoint()); }, 5000);
@@ -137,6 +139,8 @@ private slots:
             afterPulled = dialog->Folder();
             Key(Qt::Key_Escape);
         });
+        if (!SkippedBecause.isEmpty())
+            QSKIP(qPrintable(SkippedBecause));
         QVERIFY(goneAgain);
         const QString folderName = card.MountPoint().mid(card.MountPoint().lastIndexOf('/') + 1);
         QVERIFY2(name == QStringLiteral("CARD") || name == folderName, qPrintable(name));
@@ -153,7 +157,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    return RunDialogTests<PlacesMountTest>(argc, argv);
+    const int failed = RunDialogTests<PlacesMountTest>(argc, argv);
+    return failed == 0 && !SkippedBecause.isEmpty() ? 77 : failed;
 }
 
 #include "places_mount_test.moc"
