@@ -267,6 +267,8 @@ double RawPlacesRead() {
     return Now() - start;
 }
 
+bool SmokeRun = false;
+
 struct TPlacesResult {
     double fill = 0, rawFill = 0, update = -1, rawUpdate = 0;
 };
@@ -284,10 +286,12 @@ void BenchPlaces(benchmark::State& state) {
         // One update: a tmpfs where the desktop puts a card, until it is among the places.
         const passwd* user = getpwuid(getuid());
         const std::string media = std::string("/media/") + (user ? user->pw_name : "root");
-        const bool madeMedia = mkdir(media.c_str(), 0755) == 0;
+        const bool madeMedia = !SmokeRun && mkdir(media.c_str(), 0755) == 0;
         std::string point = media + "/bench-card.XXXXXX";
         auto* places = dialog->findChild<QListWidget*>(QStringLiteral("places"));
-        if (mkdtemp(point.data()) && mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") == 0) {
+        // Not in the smoke run, which ctest runs beside the tests that mount cards there.
+        if (!SmokeRun && mkdtemp(point.data()) &&
+            mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") == 0) {
             result.rawUpdate = RawPlacesRead();
             start = Now();
             auto shown = [&] {
@@ -338,7 +342,7 @@ void PrintSummary() {
     std::printf("\nplaces: first fill %.2f ms (raw %.3f ms, ratio %.1f); update after a mount "
                 "%.2f ms (raw %.3f ms)%s\n",
                 p.fill * 1e3, p.rawFill * 1e3, p.fill / p.rawFill, p.update * 1e3,
-                p.rawUpdate * 1e3, p.update < 0 ? " (no mount: not root)" : "");
+                p.rawUpdate * 1e3, p.update < 0 ? " (no mount: not root, or a smoke run)" : "");
 }
 
 } // namespace
@@ -388,6 +392,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(smoke ? 1 : 3);
     }
+    SmokeRun = smoke;
     benchmark::RegisterBenchmark("places", BenchPlaces)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

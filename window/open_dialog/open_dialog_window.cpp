@@ -11,7 +11,6 @@
 #include "window/open_dialog/size_grip_accessibility.h"
 #include "window/texts/system_error_text.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDir>
