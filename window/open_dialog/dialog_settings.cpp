@@ -1,5 +1,7 @@
 #include "window/open_dialog/dialog_settings.h"
 
+#include "window/open_dialog/folder_model.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -46,7 +48,7 @@ TDialogSettings LoadDialogSettings() {
         return kept;
     kept.folder = settings.value(QStringLiteral("folder")).toByteArray().toStdString();
     const int column = settings.value(QStringLiteral("sortColumn"), 0).toInt();
-    kept.sortColumn = column >= 0 && column <= 2 ? column : 0;
+    kept.sortColumn = column >= 0 && column < TFolderModel::ColumnCount ? column : 0;
     kept.sortOrder = settings.value(QStringLiteral("sortDescending"), false).toBool()
                          ? Qt::DescendingOrder
                          : Qt::AscendingOrder;
