@@ -106,7 +106,8 @@ unsigned ShotReadThreadsFor(long type) {
 
 void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShotTimeCache& cache,
                    TShotReadProgress& progress,
-                   const std::function<void(std::vector<TShotResult>)>& deliver) {
+                   const std::function<void(std::vector<TShotResult>)>& deliver,
+                   unsigned threadsAtMost) {
     const TFileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct statfs fileSystem {};
     const unsigned threads =
@@ -114,7 +115,8 @@ void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShot
             ? std::min<unsigned>(ShotReadThreadsFor(static_cast<long>(fileSystem.f_type)),
                                  static_cast<unsigned>(std::max<std::size_t>(1, request.Count())))
             : 1;
-    progress.threads = threads;
+    progress.threads = threadsAtMost > 0 ? std::min(threads, threadsAtMost) : threads;
+    const unsigned count = progress.threads;
     const TShotReadHook hook = CurrentHook();
     std::atomic<std::size_t> next{0};
 
@@ -156,7 +158,7 @@ void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShot
             deliver(std::move(batch));
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
+    for (unsigned t = 1; t < count; ++t)
         helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers)

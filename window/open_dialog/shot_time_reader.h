@@ -68,10 +68,12 @@ struct TShotReadProgress {
 };
 
 // Reads every requested file of `folder`; `deliver` gets the dates in batches, from the
-// reading threads, until `stop` is set. Returns when all is read or stopped.
+// reading threads, until `stop` is set. Returns when all is read or stopped. `threadsAtMost`
+// (0: no limit) bounds what the file system's type allows.
 void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShotTimeCache& cache,
                    TShotReadProgress& progress,
-                   const std::function<void(std::vector<TShotResult>)>& deliver);
+                   const std::function<void(std::vector<TShotResult>)>& deliver,
+                   unsigned threadsAtMost = 0);
 
 // For tests: called on a reading thread before a file whose date is not kept is read; it may
 // block.

@@ -400,6 +400,73 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("file %1 out of order").arg(i)));
     }
 
+    // The model alone over 10 000 and 100 000 entries, a third of the photos without a date,
+    // dates drawn from few values so that many tie, a tenth of the entries folders.
+    void modelSortByShotTime_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("descending");
+        for (int count : {10000, 100000})
+            for (bool descending : {false, true})
+                QTest::addRow("%d rows%s", count, descending ? ", descending" : "")
+                    << count << descending;
+    }
+
+    void modelSortByShotTime() {
+        QFETCH(int, count);
+        QFETCH(bool, descending);
+        const int folders = count / 10;
+        std::vector<TFolderEntry> entries(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TFolderEntry& entry = entries[static_cast<std::size_t>(i)];
+            entry.isFolder = i < folders;
+            // In natural order already: the index is the name's place. Folders named as photos
+            // too, which never get a date.
+            entry.name = (i < folders ? "d" : "f") + std::to_string(i) + (i % 5 ? ".jpg" : ".txt");
+        }
+        TFolderModel model;
+        model.SetEntries(std::move(entries), folders);
+        QVERIFY(model.HasShotTimeFiles());
+        model.sort(TFolderModel::ShotColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QVERIFY(model.IsShotSortWaiting()); // nothing read yet: the rows wait
+        const TShotRequest request = model.UnreadShotTimes();
+        QCOMPARE(qsizetype(request.Count()), qsizetype((count - folders) * 4 / 5));
+        std::vector<TShotResult> dates;
+        for (std::size_t i = 0; i < request.Count(); ++i) {
+            TShotResult result{request.indices[i], {}};
+            const std::uint32_t index = request.indices[i];
+            result.date.state = index % 3 == 0 ? TShotDate::None : TShotDate::Dated;
+            result.date.key = static_cast<std::int64_t>((index * 7919u) % 50) * 1000;
+            dates.push_back(result);
+        }
+        model.SetShotTimes(dates);
+        QCOMPARE(model.UnreadShotTimeCount(), 0);
+        model.sort(TFolderModel::ShotColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QVERIFY(!model.IsShotSortWaiting());
+        auto index = [&](int row) { return static_cast<int>(model.IndexAt(row)); };
+        auto dated = [&](int row) {
+            const int i = index(row);
+            return i >= folders && i % 5 != 0 && i % 3 != 0;
+        };
+        auto key = [&](int row) { return (static_cast<unsigned>(index(row)) * 7919u) % 50; };
+        QCOMPARE(model.rowCount(), count);
+        for (int row = 1; row < count; ++row) {
+            const bool folderBefore = model.EntryAt(row - 1).isFolder,
+                       folder = model.EntryAt(row).isFolder;
+            if (folderBefore != folder) {
+                QVERIFY(folderBefore && row == folders);
+                continue;
+            }
+            const bool inOrder =
+                dated(row - 1) && !dated(row)   ? true
+                : !dated(row - 1) && dated(row) ? false
+                : !dated(row) || key(row - 1) == key(row)
+                    ? index(row - 1) < index(row)
+                    : (descending ? key(row - 1) > key(row) : key(row - 1) < key(row));
+            if (!inOrder)
+                QFAIL(qPrintable(QStringLiteral("row %1 out of order").arg(row)));
+        }
+    }
+
     void threadsByFileSystem_data() {
         QTest::addColumn<qlonglong>("type");
         QTest::addColumn<unsigned>("threads");
