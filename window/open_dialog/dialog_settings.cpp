@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,9 @@ std::unique_ptr<QSettings> OpenSettings() {
 std::mutex WritesLock;
 std::condition_variable WritesDone;
 int WritesPending = 0;
+// The writes one after another, in the order they were asked for: two quick clicks on a
+// column keep the second sort, not whichever thread ended last.
+std::uint64_t WritesAsked = 0, WritesEnded = 0;
 
 void Write(const TDialogSettings& kept) {
     const std::unique_ptr<QSettings> file = OpenSettings();
@@ -56,14 +60,21 @@ TDialogSettings LoadDialogSettings() {
 }
 
 void KeepDialogSettings(const TDialogSettings& kept) {
+    std::uint64_t turn = 0;
     {
         const std::lock_guard lock(WritesLock);
         ++WritesPending;
+        turn = WritesAsked++;
     }
-    std::thread([kept] {
+    std::thread([kept, turn] {
+        {
+            std::unique_lock lock(WritesLock);
+            WritesDone.wait(lock, [turn] { return WritesEnded == turn; });
+        }
         Write(kept);
         const std::lock_guard lock(WritesLock);
         --WritesPending;
+        ++WritesEnded;
         WritesDone.notify_all();
     }).detach();
 }
