@@ -363,6 +363,31 @@ private slots:
         QCOMPARE(touched, 1);
     }
 
+    // A hidden photo is not read until it is shown; once read it takes its place by its date.
+    void hiddenPhotosReadWhenShown() {
+        QTemporaryDir dir;
+        const std::string at = Bytes(dir.path());
+        WritePhoto(at, "a.jpg", "2022:05:02 10:00:00", 1600000000);
+        WritePhoto(at, ".b.jpg", "2022:05:01 10:00:00", 1600000001);
+        WritePhoto(at, "c.jpg", "2022:05:03 10:00:00", 1600000002);
+        TReadCount count;
+        int readsHidden = -1, readsShown = -1;
+        QStringList rows;
+        UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
+            QVERIFY(WaitDatesRead(dialog));
+            ClickHeader(dialog, TFolderModel::ShotColumn);
+            readsHidden = count.Reads();
+            Key(Qt::Key_H, Qt::ControlModifier);
+            QVERIFY(WaitDatesRead(dialog));
+            readsShown = count.Reads();
+            rows = ShownRows(dialog);
+            Key(Qt::Key_Escape);
+        });
+        QCOMPARE(readsHidden, 2);
+        QCOMPARE(readsShown, 3);
+        QCOMPARE(rows, (QStringList{".b.jpg", "a.jpg", "c.jpg"}));
+    }
+
     // 10 000 photos: every date read and the sort by them the order of the choice.
     void tenThousandPhotos() {
         QTemporaryDir dir;
