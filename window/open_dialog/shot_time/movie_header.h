@@ -4,7 +4,7 @@
 #pragma once
 
 #include "window/open_dialog/shot_time/file_regions.h"
-#include "window/open_dialog/shot_time/shot_time.h"
+#include "window/open_dialog/shot_time/shot_time_value.h"
 
 #include <optional>
 
