@@ -13,6 +13,15 @@
 // (readdir and one fstatat a name) over the same files; the first fill of the places, and one
 // update after a mount (root only: a tmpfs mounted under /media/USER), against reading the
 // mount table and asking each shown volume its size.
+//
+// And the column «Снято»: the dates of 1 000 and 10 000 real JPEG files (72 KiB each, an Exif
+// segment of 14 KiB as a camera's with its maker note) read as the dialog reads them (stat, the
+// kept dates looked up, the file's head read; on as many threads as the dialog takes for that
+// file system), against a plain openat + read of 64 KiB + close of the same files in the same
+// run; the same with every date kept already (the folder shown again); and the whole wait in
+// the real dialog from its list shown to the last date. Then the peak memory of the dialog over
+// 100 000 dated photos, above the same dialog over 100 000 files of as long names that carry no
+// date.
 #include "engine/extension_case.h"
 #include "engine/file_descriptor.h"
 #include "window/open_dialog/file_list_view.h"
@@ -20,6 +29,9 @@
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/mount_table.h"
 #include "window/open_dialog/open_dialog_window.h"
+#include "window/open_dialog/shot_time_reader.h"
+
+#include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -39,6 +51,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <pwd.h>
@@ -319,6 +332,222 @@ void BenchPlaces(benchmark::State& state) {
     state.counters["update_ms"] = PlacesResult.update * 1e3;
 }
 
+// A camera's JPEG: its Exif first, long with a maker note, then the image's data, 72 KiB in all.
+std::string CameraPhoto(int index) {
+    namespace fx = shot_fixtures;
+    char date[32];
+    std::snprintf(date, sizeof date, "2024:%02d:%02d %02d:%02d:%02d", index % 12 + 1,
+                  index % 28 + 1, index / 3600 % 24, index / 60 % 60, index % 60);
+    fx::TTiff tiff;
+    tiff.ifd0 = {fx::Ascii(fx::kMake, "Canon"),
+                 fx::Ascii(0x0110, "Canon EOS R6 #" + std::to_string(index)),
+                 fx::Ascii(fx::kDateTime, date)};
+    tiff.exif = fx::Shot(date, std::to_string(index % 100), "+03:00");
+    tiff.exif.push_back(fx::Ascii(0x927C, std::string(14 << 10, 'M'))); // the maker note's room
+    std::string photo = fx::Jpeg(fx::Tiff(tiff));
+    const std::size_t size = 72 << 10;
+    if (photo.size() < size)
+        photo.insert(photo.size() - 2, std::string(size - photo.size(), '\x5A'));
+    return photo;
+}
+
+// The same date in a JPEG of 300 bytes, for folders of 100 000.
+std::string SmallPhoto(int index) {
+    namespace fx = shot_fixtures;
+    fx::TTiff tiff;
+    tiff.exif = fx::Shot("2024:01:01 10:00:00", std::to_string(index % 1000));
+    return fx::Jpeg(fx::Tiff(tiff));
+}
+
+enum class TContent { Empty, SmallPhoto, CameraPhoto };
+
+bool WriteFiles(const std::string& folder, std::int64_t files, const std::string& suffix,
+                TContent content) {
+    for (std::int64_t i = 0; i < files; ++i) {
+        const std::string path = folder + "/IMG_" + std::to_string(100000 + i) + suffix;
+        const TFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+        if (!file.Valid())
+            return false;
+        if (content == TContent::Empty)
+            continue;
+        const std::string photo = content == TContent::CameraPhoto
+                                      ? CameraPhoto(static_cast<int>(i))
+                                      : SmallPhoto(static_cast<int>(i));
+        if (write(file.Get(), photo.data(), photo.size()) != static_cast<ssize_t>(photo.size()))
+            return false;
+    }
+    return true;
+}
+
+void RemoveFiles(const std::string& folder, std::int64_t files, const std::string& suffix) {
+    for (std::int64_t i = 0; i < files; ++i)
+        unlink((folder + "/IMG_" + std::to_string(100000 + i) + suffix).c_str());
+    rmdir(folder.c_str());
+}
+
+double PlainHeadReads(const std::string& folder, const TShotRequest& request) {
+    static char buffer[64 << 10];
+    const double start = Now();
+    const TFileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    for (std::size_t i = 0; i < request.Count(); ++i) {
+        const TFileDescriptor file(
+            openat(directory.Get(), request.names.c_str() + request.offsets[i], O_RDONLY));
+        benchmark::DoNotOptimize(read(file.Get(), buffer, sizeof buffer));
+    }
+    return Now() - start;
+}
+
+// The dialog's read of the dates; counts the files dated.
+double DialogShotReads(const std::string& folder, const TShotRequest& request,
+                       TShotTimeCache& cache, std::int64_t& dated, unsigned& threads,
+                       unsigned threadsAtMost = 0) {
+    TShotReadProgress progress;
+    std::atomic<std::int64_t> count{0};
+    const double start = Now();
+    ReadShotTimes(
+        folder, request, cache, progress,
+        [&](std::vector<TShotResult> dates) {
+            for (const TShotResult& result : dates)
+                count += result.date.state == TShotDate::Dated;
+        },
+        threadsAtMost);
+    const double took = Now() - start;
+    dated = count;
+    threads = progress.threads;
+    return took;
+}
+
+// From the dialog's list shown to its last date read, in the real dialog.
+double DialogShotWait(const std::string& folder) {
+    const std::string before = QDir::currentPath().toStdString();
+    if (chdir(folder.c_str()) != 0)
+        return -1;
+    auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
+    dialog->show();
+    while (dialog->IsReading())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double start = Now();
+    while (dialog->IsReadingShotTimes())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double took = Now() - start;
+    dialog.reset();
+    return chdir(before.c_str()) == 0 ? took : -1;
+}
+
+struct TShotResultRow {
+    double plain = 0, dialog = 0, oneThread = 0, kept = 0, wait = 0;
+    unsigned threads = 0;
+};
+std::map<std::pair<std::string, std::int64_t>, TShotResultRow> ShotResults;
+
+void BenchShotTimes(benchmark::State& state, const std::string& parent) {
+    const std::int64_t files = state.range(0);
+    std::string folder = parent + "/dialog_shot_bench.XXXXXX";
+    if (!mkdtemp(folder.data()) || !WriteFiles(folder, files, ".JPG", TContent::CameraPhoto)) {
+        RemoveFiles(folder, files, ".JPG");
+        state.SkipWithError("cannot write the photos");
+        return;
+    }
+    TShotRequest request;
+    for (std::int64_t i = 0; i < files; ++i)
+        request.Add(static_cast<std::uint32_t>(i), "IMG_" + std::to_string(100000 + i) + ".JPG");
+    TShotResultRow sum;
+    bool allDated = true;
+    for (auto _ : state) {
+        const double plain = PlainHeadReads(folder, request);
+        TShotTimeCache cache;
+        std::int64_t dated = 0;
+        const double dialog = DialogShotReads(folder, request, cache, dated, sum.threads);
+        allDated = allDated && dated == files;
+        const double kept = DialogShotReads(folder, request, cache, dated, sum.threads);
+        allDated = allDated && dated == files;
+        // As on a card, one file at a time.
+        TShotTimeCache fresh;
+        unsigned one = 0;
+        const double oneThread = DialogShotReads(folder, request, fresh, dated, one, 1);
+        allDated = allDated && dated == files;
+        sum.oneThread += oneThread;
+        const double wait = DialogShotWait(folder);
+        state.SetIterationTime(dialog);
+        sum.plain += plain;
+        sum.dialog += dialog;
+        sum.kept += kept;
+        sum.wait += wait;
+    }
+    RemoveFiles(folder, files, ".JPG");
+    if (!allDated) {
+        state.SkipWithError("a photo gave no date");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(files);
+    const TShotResultRow perFile{sum.plain / n, sum.dialog / n, sum.oneThread / n,
+                                 sum.kept / n,  sum.wait / n,   sum.threads};
+    ShotResults[{parent, files}] = perFile;
+    state.counters["plain_us"] = perFile.plain * 1e6;
+    state.counters["dialog_us"] = perFile.dialog * 1e6;
+    state.counters["ratio"] = perFile.dialog / perFile.plain;
+    state.counters["one_thread_us"] = perFile.oneThread * 1e6;
+    state.counters["one_thread_ratio"] = perFile.oneThread / perFile.plain;
+    state.counters["kept_us"] = perFile.kept * 1e6;
+    state.counters["wait_us"] = perFile.wait * 1e6;
+    state.counters["threads"] = perFile.threads;
+}
+
+// The dialog's peak above its size at rest over `folder`, until its list is shown and every
+// date read.
+double DialogPeakMiB(const std::string& folder) {
+    const std::string before = QDir::currentPath().toStdString();
+    if (chdir(folder.c_str()) != 0)
+        return -1;
+    malloc_trim(0);
+    const double restMiB = StatusMiB("VmRSS");
+    if (!ResetPeak())
+        return -1;
+    auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
+    dialog->show();
+    while (dialog->IsReading() || dialog->IsReadingShotTimes())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    const double peak = StatusMiB("VmHWM") - restMiB;
+    dialog.reset();
+    malloc_trim(0);
+    return chdir(before.c_str()) == 0 ? peak : -1;
+}
+
+double DatedPeakMiB = -1, UndatedPeakMiB = -1, AbovePeakMiB = 0;
+std::int64_t PeakEntries = 0;
+
+void BenchShotMemory(benchmark::State& state, const std::string& parent) {
+    const std::int64_t files = state.range(0);
+    std::string dated = parent + "/dialog_shot_memory.XXXXXX",
+                undated = parent + "/dialog_no_shot_memory.XXXXXX";
+    // Names of one length: "IMG_100000.JPG" against "IMG_100000.JPX", which carries no date.
+    const bool written = mkdtemp(dated.data()) && mkdtemp(undated.data()) &&
+                         WriteFiles(dated, files, ".JPG", TContent::SmallPhoto) &&
+                         WriteFiles(undated, files, ".JPX", TContent::Empty);
+    double above = -1e9;
+    for (auto _ : state) {
+        if (!written)
+            break;
+        // Turn about, a few times: the first dialog of a process also loads fonts and styles.
+        UndatedPeakMiB = DialogPeakMiB(undated);
+        DatedPeakMiB = DialogPeakMiB(dated);
+        above = std::max(above, DatedPeakMiB - UndatedPeakMiB);
+        state.SetIterationTime(1);
+    }
+    AbovePeakMiB = above;
+    RemoveFiles(dated, files, ".JPG");
+    RemoveFiles(undated, files, ".JPX");
+    if (!written) {
+        state.SkipWithError("cannot write the files");
+        return;
+    }
+    PeakEntries = files;
+    state.counters["undated_peak_MiB"] = UndatedPeakMiB;
+    state.counters["dated_peak_MiB"] = DatedPeakMiB;
+    state.counters["above_MiB"] = AbovePeakMiB;
+}
+
 void PrintSummary() {
     std::printf("\n%-28s %7s %9s %9s %9s %9s %7s %7s %7s %7s %9s %9s %9s\n", "folder", "files",
                 "list ms", "select ms", "read ms", "engine ms", "list/e", "sel/e", "read/e",
@@ -346,6 +575,22 @@ void PrintSummary() {
                 "%.2f ms (raw %.3f ms)%s\n",
                 p.fill * 1e3, p.rawFill * 1e3, p.fill / p.rawFill, p.update * 1e3,
                 p.rawUpdate * 1e3, p.update < 0 ? " (no mount: not root, or a smoke run)" : "");
+}
+
+void PrintShotSummary() {
+    std::printf("\n«Снято»: µs a file; plain = openat + read 64 KiB + close, one thread\n");
+    std::printf("%-28s %7s %8s %9s %9s %7s %9s %7s %9s %9s\n", "folder", "files", "threads",
+                "plain", "dialog", "ratio", "1 thread", "ratio", "kept", "wait");
+    for (const auto& [key, r] : ShotResults)
+        std::printf("%-28s %7lld %8u %9.2f %9.2f %7.3f %9.2f %7.3f %9.2f %9.2f\n",
+                    key.first.c_str(), static_cast<long long>(key.second), r.threads, r.plain * 1e6,
+                    r.dialog * 1e6, r.dialog / r.plain, r.oneThread * 1e6, r.oneThread / r.plain,
+                    r.kept * 1e6, r.wait * 1e6);
+    if (PeakEntries > 0)
+        std::printf("\npeak of the dialog over %lld files: without dates %.1f MiB, dated photos "
+                    "%.1f MiB (last round); the most above, of all rounds: %.1f MiB\n",
+                    static_cast<long long>(PeakEntries), UndatedPeakMiB, DatedPeakMiB,
+                    AbovePeakMiB);
 }
 
 } // namespace
@@ -391,6 +636,13 @@ int main(int argc, char** argv) {
                              : files >= 100000  ? 3
                                                 : 5);
         }
+        for (const std::int64_t files :
+             smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000})
+            benchmark::RegisterBenchmark(("shot/" + parent).c_str(), BenchShotTimes, parent)
+                ->Arg(files)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(smoke ? 1 : 3);
         benchmark::RegisterBenchmark(("sort/" + parent).c_str(), BenchSort, parent)
             ->Arg(smoke ? 1000 : 100000)
             ->UseManualTime()
@@ -398,6 +650,10 @@ int main(int argc, char** argv) {
             ->Iterations(smoke ? 1 : 3);
     }
     SmokeRun = smoke;
+    benchmark::RegisterBenchmark("shot_memory", BenchShotMemory, parents.back())
+        ->Arg(smoke ? 1000 : 100000)
+        ->UseManualTime()
+        ->Iterations(smoke ? 1 : 3);
     benchmark::RegisterBenchmark("places", BenchPlaces)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
@@ -405,7 +661,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary();
+    PrintShotSummary();
     const std::size_t perParent = smoke ? 1 : million ? 4 : 3;
-    return Results.size() == parents.size() * perParent && SortResults.size() == parents.size() ? 0
-                                                                                                : 1;
+    return Results.size() == parents.size() * perParent && SortResults.size() == parents.size() &&
+                   ShotResults.size() == parents.size() * (smoke ? 1 : 2) && PeakEntries > 0
+               ? 0
+               : 1;
 }

@@ -1,9 +1,12 @@
 #include "window/open_dialog/dialog_settings.h"
 
+#include "window/open_dialog/folder_model.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,6 +22,9 @@ std::unique_ptr<QSettings> OpenSettings() {
 std::mutex WritesLock;
 std::condition_variable WritesDone;
 int WritesPending = 0;
+// The writes one after another, in the order they were asked for: two quick clicks on a
+// column keep the second sort, not whichever thread ended last.
+std::uint64_t WritesAsked = 0, WritesEnded = 0;
 
 void Write(const TDialogSettings& kept) {
     const std::unique_ptr<QSettings> file = OpenSettings();
@@ -46,7 +52,7 @@ TDialogSettings LoadDialogSettings() {
         return kept;
     kept.folder = settings.value(QStringLiteral("folder")).toByteArray().toStdString();
     const int column = settings.value(QStringLiteral("sortColumn"), 0).toInt();
-    kept.sortColumn = column >= 0 && column <= 2 ? column : 0;
+    kept.sortColumn = column >= 0 && column < TFolderModel::ColumnCount ? column : 0;
     kept.sortOrder = settings.value(QStringLiteral("sortDescending"), false).toBool()
                          ? Qt::DescendingOrder
                          : Qt::AscendingOrder;
@@ -54,14 +60,21 @@ TDialogSettings LoadDialogSettings() {
 }
 
 void KeepDialogSettings(const TDialogSettings& kept) {
+    std::uint64_t turn = 0;
     {
         const std::lock_guard lock(WritesLock);
         ++WritesPending;
+        turn = WritesAsked++;
     }
-    std::thread([kept] {
+    std::thread([kept, turn] {
+        {
+            std::unique_lock lock(WritesLock);
+            WritesDone.wait(lock, [turn] { return WritesEnded == turn; });
+        }
         Write(kept);
         const std::lock_guard lock(WritesLock);
         --WritesPending;
+        ++WritesEnded;
         WritesDone.notify_all();
     }).detach();
 }

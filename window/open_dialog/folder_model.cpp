@@ -1,5 +1,6 @@
 #include "window/open_dialog/folder_model.h"
 
+#include "window/open_dialog/shot_time/shot_time_names.h"
 #include "window/open_dialog/size_text.h"
 
 #include <QApplication>
@@ -18,15 +19,65 @@ void TFolderModel::SetEntries(std::vector<TFolderEntry> entries, std::int64_t fo
     beginResetModel();
     all_ = std::move(entries);
     folderCount_ = folderCount;
+    shots_.clear();
+    const auto isPhoto = [](const TFolderEntry& entry) {
+        return !entry.isFolder && HasShotTimeExtension(entry.name);
+    };
+    if (std::any_of(all_.begin(), all_.end(), isPhoto)) {
+        // 16 bytes an entry, only in a folder with photos; every other entry has no date.
+        shots_.resize(all_.size());
+        for (std::size_t i = 0; i < all_.size(); ++i)
+            shots_[i].state = isPhoto(all_[i]) ? TShotDate::Unread : TShotDate::None;
+        shots_.shrink_to_fit();
+    }
     SortAll();
     ChooseRows();
+    shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
 }
 
+TShotRequest TFolderModel::UnreadShotTimes() const {
+    TShotRequest request;
+    if (shots_.empty())
+        return request;
+    for (const std::uint32_t i : rows_)
+        if (shots_[i].state == TShotDate::Unread)
+            request.Add(i, all_[i].name);
+    return request;
+}
+
+std::int64_t TFolderModel::UnreadShotTimeCount() const {
+    if (shots_.empty())
+        return 0;
+    return std::count_if(rows_.begin(), rows_.end(),
+                         [&](std::uint32_t i) { return shots_[i].state == TShotDate::Unread; });
+}
+
+void TFolderModel::SetShotTimes(const std::vector<TShotResult>& dates) {
+    if (shots_.empty() || dates.empty())
+        return;
+    for (const TShotResult& result : dates)
+        if (result.index < shots_.size())
+            shots_[result.index] = result.date;
+    if (!rows_.empty())
+        emit dataChanged(index(0, ShotColumn), index(rowCount() - 1, ShotColumn),
+                         {Qt::DisplayRole});
+}
+
+std::vector<int> TFolderModel::RowsOfIndices() const {
+    std::vector<int> rows(all_.size(), -1);
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        rows[rows_[row]] = static_cast<int>(row);
+    return rows;
+}
+
 void TFolderModel::sort(int column, Qt::SortOrder order) {
-    beginResetModel();
     sortColumn_ = std::clamp(column, 0, ColumnCount - 1);
     sortOrder_ = order;
+    shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
+    if (shotSortWaiting_)
+        return; // the rows stay as they are until the last date comes
+    beginResetModel();
     SortAll();
     ChooseRows();
     endResetModel();
@@ -43,6 +94,23 @@ void TFolderModel::SortAll() {
             std::reverse(sorted_.begin(), folders);
             std::reverse(folders, sorted_.end());
         }
+        return;
+    }
+    if (sortColumn_ == ShotColumn) {
+        // Files without a date after the others, by name, in either direction.
+        auto dated = [&](std::uint32_t i) {
+            return !shots_.empty() && shots_[i].state == TShotDate::Dated;
+        };
+        std::sort(sorted_.begin(), sorted_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (all_[a].isFolder != all_[b].isFolder)
+                return all_[a].isFolder;
+            const bool datedA = dated(a), datedB = dated(b);
+            if (datedA != datedB)
+                return datedA;
+            if (datedA && shots_[a].key != shots_[b].key)
+                return descending ? shots_[a].key > shots_[b].key : shots_[a].key < shots_[b].key;
+            return a < b;
+        });
         return;
     }
     // Integers compared, not texts: 100 000 rows in about 10 ms.
@@ -67,6 +135,8 @@ void TFolderModel::SetShowHidden(bool show) {
     beginResetModel();
     showHidden_ = show;
     ChooseRows();
+    // Hidden photos shown now are sorted by their dates once these are read.
+    shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
 }
 
@@ -120,6 +190,16 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
         case DateColumn:
             return QDateTime::fromSecsSinceEpoch(entry.modified)
                 .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        case ShotColumn: {
+            if (shots_.empty())
+                return QString();
+            const TShotDate& shot = shots_[IndexAt(index.row())];
+            if (shot.state != TShotDate::Dated)
+                return QString();
+            // The camera's clock as it read, in the format of «Изменён».
+            return QString::asprintf("%02d.%02d.%04d %02d:%02d", shot.day, shot.month, shot.year,
+                                     shot.hour, shot.minute);
+        }
         }
         break;
     case Qt::DecorationRole:
@@ -149,6 +229,8 @@ QVariant TFolderModel::headerData(int section, Qt::Orientation orientation, int 
         return QStringLiteral("Размер");
     case DateColumn:
         return QStringLiteral("Изменён");
+    case ShotColumn:
+        return QStringLiteral("Снято");
     }
     return {};
 }

@@ -1,9 +1,10 @@
 // The open dialog's list: a table model over one folder's entries held in a plain vector,
 // with the hidden ones left out unless shown, sorted by one column, folders first. Texts are
-// made only for the rows drawn.
+// made only for the rows drawn. The shot times of its photos come later, in batches.
 #pragma once
 
 #include "window/open_dialog/folder_entry.h"
+#include "window/open_dialog/shot_time_reader.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -15,17 +16,32 @@ class TFolderModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum TColumn { NameColumn, SizeColumn, DateColumn, ColumnCount };
+    enum TColumn { NameColumn, SizeColumn, DateColumn, ShotColumn, ColumnCount };
 
     explicit TFolderModel(QObject* parent = nullptr);
 
     // Takes a listing in natural order (folders first, `folderCount` of them).
     void SetEntries(std::vector<TFolderEntry> entries, std::int64_t folderCount);
     void SetShowHidden(bool show);
-    // By name in natural order, by size or by date; ties by name, folders first in each.
+    // By name in natural order, by size, by date or by shot time; ties by name, folders first
+    // in each; files without a shot time after the others. A sort by shot time asked while
+    // some shown photos are unread waits, the order kept, until the last of them comes.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
+
+    // Whether the folder holds files of the kinds that carry a shot time (by their names).
+    bool HasShotTimeFiles() const { return !shots_.empty(); }
+    // The shown photos whose shot time is not read yet, by their index in the listing.
+    TShotRequest UnreadShotTimes() const;
+    // Dates read: each by the index UnreadShotTimes gave.
+    void SetShotTimes(const std::vector<TShotResult>& dates);
+    std::int64_t UnreadShotTimeCount() const;
+    // A sort by shot time waits for dates still unread.
+    bool IsShotSortWaiting() const { return shotSortWaiting_; }
+    // The index in the listing of a row, and back (-1 for an entry not shown).
+    std::uint32_t IndexAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    std::vector<int> RowsOfIndices() const;
 
     const TFolderEntry& EntryAt(int row) const {
         return all_[rows_[static_cast<std::size_t>(row)]];
@@ -49,6 +65,8 @@ private:
     void ChooseRows();
 
     std::vector<TFolderEntry> all_; // in natural order: an index compares as the name does
+    std::vector<TShotDate> shots_;  // beside all_; empty when the folder holds no photo
+    bool shotSortWaiting_ = false;
     std::int64_t folderCount_ = 0;
     std::vector<std::uint32_t> sorted_; // indices into all_ in the order shown
     int sortColumn_ = NameColumn;

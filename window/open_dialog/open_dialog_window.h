@@ -1,7 +1,8 @@
 // The program's open dialog: the places «Места» beside a folder's entries in a list, read off
-// the GUI thread and sortable by name, size or date; a path box with «Вверх», «Назад» and home,
-// a file-name box for typed names, hidden files on Ctrl+H. The choice is the exact paths, as the
-// file system's bytes, in typed or in the list's order. No call of it waits for the disk.
+// the GUI thread and sortable by name, size, date or the time a photo was taken; a path box with
+// «Вверх», «Назад» and home, a file-name box for typed names, hidden files on Ctrl+H. The choice is
+// the exact paths, as the file system's bytes, in typed or in the list's order. No call of it waits
+// for the disk.
 #pragma once
 
 #include "engine/file_descriptor.h"
@@ -27,8 +28,11 @@ class QTimer;
 class QToolButton;
 class TFileListView;
 class TFolderModel;
+class TShotTimeCache;
 struct TFolderListing;
 struct TPlaces;
+struct TShotReadProgress;
+struct TShotResult;
 
 class TOpenDialogWindow : public QDialog {
     Q_OBJECT
@@ -48,7 +52,11 @@ public:
     const std::string& Folder() const { return folder_; }
     bool IsReading() const { return reading_; }
     // True while it reads, or looks up the names typed.
-    bool IsBusy() const { return reading_ || checkingNames_; }
+    // True while it reads, looks up the names typed, or holds a choice until the sort by shot
+    // time it waits for is done.
+    bool IsBusy() const { return reading_ || checkingNames_ || confirmAfterShotSort_; }
+    // True while the shot times of the folder's photos are being read.
+    bool IsReadingShotTimes() const { return shotJob_ != nullptr; }
     // True while the places are being read.
     bool IsReadingPlaces() const { return placesReading_; }
 
@@ -68,12 +76,19 @@ private:
         bool keptInHistory = false;
     };
     enum class TKind { Missing, File, Folder };
+    struct TShotJob;
 
     void OpenFolder(const std::string& folder, bool keepHistory);
     void GoUp();
     void GoBack();
     void ShowListing(const std::shared_ptr<TReadJob>& job, TFolderListing& listing);
     void ShowProgress();
+    void StartShotTimeRead();
+    void StopShotTimeRead();
+    void TakeShotTimes(const std::shared_ptr<TShotJob>& job, const std::vector<TShotResult>& dates);
+    void ShotTimesRead(const std::shared_ptr<TShotJob>& job);
+    void SortByShotTimeKeepingSelection();
+    QString ShotProgressText() const;
     void ShowCounts();
     void ShowSelection();
     void ShowFolderInPathBox();
@@ -123,6 +138,10 @@ private:
     std::vector<std::string> chosen_;
     std::shared_ptr<TReadJob> job_;
     bool checkingNames_ = false; // typed names are being looked up
+
+    std::shared_ptr<TShotJob> shotJob_;         // the read of shot times under way
+    std::shared_ptr<TShotTimeCache> shotCache_; // every date read while the dialog lives
+    bool confirmAfterShotSort_ = false;
 
     bool placesReading_ = false;
     bool placesAgain_ = false; // the mount table changed while the places were read

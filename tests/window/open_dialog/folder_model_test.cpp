@@ -42,7 +42,7 @@ private slots:
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("showHidden");
         for (int count : {10000, 100000})
-            for (int column = 0; column < TFolderModel::ColumnCount; ++column)
+            for (int column = 0; column <= TFolderModel::DateColumn; ++column)
                 for (bool descending : {false, true})
                     QTest::addRow("%d rows, column %d%s", count, column,
                                   descending ? ", descending" : "")
