@@ -7,7 +7,9 @@
 //   dialog_bench [--dialog_bench_dir=FOLDER]... [--dialog_bench_smoke] [benchmark flags]
 //
 // Each FOLDER (default: the current directory and /dev/shm) decides a file system measured;
-// --dialog_bench_million adds a folder of 1 000 000 files to each.
+// --dialog_bench_million adds a folder of 1 000 000 files to each. The files carry no photo
+// extension, so that the figures are the listing's own; "photos/" repeats the 100 000 case with
+// ".jpg" names, while the dialog fills its «Снято» column in the background.
 //
 // Also: sorting 100 000 rows by each column, against the folder read's own system calls
 // (readdir and one fstatat a name) over the same files; the first fill of the places, and one
@@ -34,11 +36,11 @@
 #include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +97,9 @@ struct TResult {
 };
 std::map<std::pair<std::string, std::int64_t>, TResult> Results;
 
-void BenchDialog(benchmark::State& state, const std::string& parent) {
+// `suffix` ".dat" measures the listing alone; ".jpg" a folder of photos, whose «Снято» column the
+// dialog fills in the background meanwhile (here every date read finds no Exif).
+void BenchDialog(benchmark::State& state, const std::string& parent, const std::string& suffix) {
     const auto files = state.range(0);
     std::string folder = parent + "/dialog_bench.XXXXXX";
     if (!mkdtemp(folder.data())) {
@@ -103,7 +107,7 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
         return;
     }
     for (std::int64_t i = 0; i < files; ++i)
-        TFileDescriptor(open((folder + "/f" + std::to_string(i) + ".jpg").c_str(),
+        TFileDescriptor(open((folder + "/f" + std::to_string(i) + suffix).c_str(),
                              O_WRONLY | O_CREAT | O_EXCL, 0644));
     const std::string before = QDir::currentPath().toStdString();
     if (chdir(folder.c_str()) != 0) {
@@ -184,7 +188,7 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
     if (chdir(before.c_str()) != 0)
         failed = true;
     for (std::int64_t i = 0; i < files; ++i)
-        unlink((folder + "/f" + std::to_string(i) + ".jpg").c_str());
+        unlink((folder + "/f" + std::to_string(i) + suffix).c_str());
     rmdir(folder.c_str());
     if (failed)
         return;
@@ -192,7 +196,7 @@ void BenchDialog(benchmark::State& state, const std::string& parent) {
     const double n = static_cast<double>(state.iterations());
     const TResult mean{sum.list / n, sum.select / n, sum.read / n,   sum.engine / n,
                        sum.stall,    sum.peakMiB,    sum.listPeakMiB};
-    Results[{parent, files}] = mean;
+    Results[{parent + (suffix == ".jpg" ? " (photos)" : ""), files}] = mean;
     state.counters["list_ms"] = mean.list * 1e3;
     state.counters["select_ms"] = mean.select * 1e3;
     state.counters["read_ms"] = mean.read * 1e3;
@@ -627,7 +631,7 @@ int main(int argc, char** argv) {
             sizes.push_back(1000000);
         for (std::int64_t files : sizes) {
             const std::string name = "dialog/" + parent;
-            benchmark::RegisterBenchmark(name.c_str(), BenchDialog, parent)
+            benchmark::RegisterBenchmark(name.c_str(), BenchDialog, parent, std::string(".dat"))
                 ->Arg(files)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
@@ -636,6 +640,13 @@ int main(int argc, char** argv) {
                              : files >= 100000  ? 3
                                                 : 5);
         }
+        if (!smoke)
+            benchmark::RegisterBenchmark(("photos/" + parent).c_str(), BenchDialog, parent,
+                                         std::string(".jpg"))
+                ->Arg(100000)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
         for (const std::int64_t files :
              smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000})
             benchmark::RegisterBenchmark(("shot/" + parent).c_str(), BenchShotTimes, parent)
@@ -662,7 +673,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintSummary();
     PrintShotSummary();
-    const std::size_t perParent = smoke ? 1 : million ? 4 : 3;
+    const std::size_t perParent = smoke ? 1 : million ? 5 : 4;
     return Results.size() == parents.size() * perParent && SortResults.size() == parents.size() &&
                    ShotResults.size() == parents.size() * (smoke ? 1 : 2) && PeakEntries > 0
                ? 0
