@@ -40,7 +40,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -602,9 +602,11 @@ void PrintShotSummary() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The dialog keeps its folder and sort: each run of the benchmark starts with none, away
+    // from the user's, and no case opens at the folder of another.
+    const QTemporaryDir configuration;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
     QApplication application(argc, argv);
-    // The dialog keeps its folder and sort; the benchmark's runs keep theirs away from the user's.
-    QStandardPaths::setTestModeEnabled(true);
     benchmark::Initialize(&argc, argv);
     bool smoke = false, million = false;
     std::vector<std::string> parents;
