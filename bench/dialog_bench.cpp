@@ -78,9 +78,10 @@ double StatusMiB(const char* field) {
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
         const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status))
+        while (std::fgets(line, sizeof line, status)) {
             if (!std::strncmp(line, field, length) && line[length] == ':')
                 kib = std::atof(line + length + 1);
+        }
         std::fclose(status);
     }
     return kib / 1024.0;
@@ -106,9 +107,10 @@ void BenchDialog(benchmark::State& state, const std::string& parent, const std::
         state.SkipWithError("cannot create the bench folder");
         return;
     }
-    for (std::int64_t i = 0; i < files; ++i)
+    for (std::int64_t i = 0; i < files; ++i) {
         TFileDescriptor(open((folder + "/f" + std::to_string(i) + suffix).c_str(),
                              O_WRONLY | O_CREAT | O_EXCL, 0644));
+    }
     const std::string before = QDir::currentPath().toStdString();
     if (chdir(folder.c_str()) != 0) {
         state.SkipWithError("cannot enter the bench folder");
@@ -233,9 +235,10 @@ void BenchSort(benchmark::State& state, const std::string& parent) {
         state.SkipWithError("cannot create the bench folder");
         return;
     }
-    for (std::int64_t i = 0; i < files; ++i)
+    for (std::int64_t i = 0; i < files; ++i) {
         TFileDescriptor(open((folder + "/IMG_" + std::to_string(i) + ".jpg").c_str(),
                              O_WRONLY | O_CREAT | O_EXCL, 0644));
+    }
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> read{0};
     TFolderListing listing = ReadFolder(folder, stop, read);
@@ -315,9 +318,10 @@ void BenchPlaces(benchmark::State& state) {
             result.rawUpdate = RawPlacesRead();
             start = Now();
             auto shown = [&] {
-                for (int i = 0; i < places->count(); ++i)
+                for (int i = 0; i < places->count(); ++i) {
                     if (places->item(i)->data(Qt::UserRole).toByteArray().toStdString() == point)
                         return true;
+                }
                 return false;
             };
             while (!shown() && Now() - start < 5)
@@ -556,22 +560,25 @@ void PrintSummary() {
     std::printf("\n%-28s %7s %9s %9s %9s %9s %7s %7s %7s %7s %9s %9s %9s\n", "folder", "files",
                 "list ms", "select ms", "read ms", "engine ms", "list/e", "sel/e", "read/e",
                 "all/e", "stall ms", "+peak MiB", "list MiB");
-    for (const auto& [key, r] : Results)
+    for (const auto& [key, r] : Results) {
         std::printf(
             "%-28s %7lld %9.1f %9.1f %9.1f %9.1f %7.3f %7.3f %7.3f %7.3f %9.1f %9.1f %9.1f\n",
             key.first.c_str(), static_cast<long long>(key.second), r.list * 1e3, r.select * 1e3,
             r.read * 1e3, r.engine * 1e3, r.list / r.engine, r.select / r.engine, r.read / r.engine,
             (r.list + r.select + r.read) / r.engine, r.stall * 1e3, r.peakMiB, r.listPeakMiB);
+    }
     std::printf("\nsorting the rows (100 000; 1 000 in a smoke run), ms (ratio to the folder "
                 "read's system calls)\n");
     std::printf("%-28s %9s %18s %18s %18s %18s %18s %18s\n", "folder", "raw read", "name",
                 "name desc", "size", "size desc", "date", "date desc");
     for (const auto& [parent, r] : SortResults) {
         std::printf("%-28s %9.1f", parent.c_str(), r.rawRead * 1e3);
-        for (int column = 0; column < 3; ++column)
-            for (int order = 0; order < 2; ++order)
+        for (int column = 0; column < 3; ++column) {
+            for (int order = 0; order < 2; ++order) {
                 std::printf(" %9.2f (%5.3f)", r.sort[column][order] * 1e3,
                             r.sort[column][order] / r.rawRead);
+            }
+        }
         std::printf("\n");
     }
     const TPlacesResult& p = PlacesResult;
@@ -585,16 +592,18 @@ void PrintShotSummary() {
     std::printf("\n«Снято»: µs a file; plain = openat + read 64 KiB + close, one thread\n");
     std::printf("%-28s %7s %8s %9s %9s %7s %9s %7s %9s %9s\n", "folder", "files", "threads",
                 "plain", "dialog", "ratio", "1 thread", "ratio", "kept", "wait");
-    for (const auto& [key, r] : ShotResults)
+    for (const auto& [key, r] : ShotResults) {
         std::printf("%-28s %7lld %8u %9.2f %9.2f %7.3f %9.2f %7.3f %9.2f %9.2f\n",
                     key.first.c_str(), static_cast<long long>(key.second), r.threads, r.plain * 1e6,
                     r.dialog * 1e6, r.dialog / r.plain, r.oneThread * 1e6, r.oneThread / r.plain,
                     r.kept * 1e6, r.wait * 1e6);
-    if (PeakEntries > 0)
+    }
+    if (PeakEntries > 0) {
         std::printf("\npeak of the dialog over %lld files: without dates %.1f MiB, dated photos "
                     "%.1f MiB (last round); the most above, of all rounds: %.1f MiB\n",
                     static_cast<long long>(PeakEntries), UndatedPeakMiB, DatedPeakMiB,
                     AbovePeakMiB);
+    }
 }
 
 } // namespace
@@ -642,20 +651,22 @@ int main(int argc, char** argv) {
                              : files >= 100000  ? 3
                                                 : 5);
         }
-        if (!smoke)
+        if (!smoke) {
             benchmark::RegisterBenchmark(("photos/" + parent).c_str(), BenchDialog, parent,
                                          std::string(".jpg"))
                 ->Arg(100000)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
+        }
         for (const std::int64_t files :
-             smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000})
+             smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000}) {
             benchmark::RegisterBenchmark(("shot/" + parent).c_str(), BenchShotTimes, parent)
                 ->Arg(files)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(smoke ? 1 : 3);
+        }
         benchmark::RegisterBenchmark(("sort/" + parent).c_str(), BenchSort, parent)
             ->Arg(smoke ? 1000 : 100000)
             ->UseManualTime()

@@ -155,7 +155,7 @@ const char* const kCountedNames[] = {"renameat2", "renameat", "linkat", "unlinka
 constexpr std::size_t kCountedKinds = 7;
 std::array<std::int64_t, kCountedKinds> CallCounts{};
 TWay ForcedWay = wyOwn;
-const TSystemCalls RealCalls;
+const TSystemCalls kRealCalls;
 
 int CountedOpenat(int folder, const char* path, int flags, ...) {
     mode_t mode = 0;
@@ -166,7 +166,7 @@ int CountedOpenat(int folder, const char* path, int flags, ...) {
         va_end(rest);
         ++CallCounts[ctOpenat]; // the folder's own open is no call per file
     }
-    return RealCalls.openat(folder, path, flags, mode);
+    return kRealCalls.openat(folder, path, flags, mode);
 }
 
 TSystemCalls CountingCalls() {
@@ -179,11 +179,11 @@ TSystemCalls CountingCalls() {
             errno = EINVAL;
             return -1;
         }
-        return RealCalls.renameat2(fromFolder, from, toFolder, to, flags);
+        return kRealCalls.renameat2(fromFolder, from, toFolder, to, flags);
     };
     calls.renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
         ++CallCounts[ctRenameat];
-        return RealCalls.renameat(fromFolder, from, toFolder, to);
+        return kRealCalls.renameat(fromFolder, from, toFolder, to);
     };
     calls.linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
         ++CallCounts[ctLinkat];
@@ -191,19 +191,19 @@ TSystemCalls CountingCalls() {
             errno = EPERM;
             return -1;
         }
-        return RealCalls.linkat(fromFolder, from, toFolder, to, flags);
+        return kRealCalls.linkat(fromFolder, from, toFolder, to, flags);
     };
     calls.unlinkat = [](int folder, const char* name, int flags) {
         ++CallCounts[ctUnlinkat];
-        return RealCalls.unlinkat(folder, name, flags);
+        return kRealCalls.unlinkat(folder, name, flags);
     };
     calls.fstatat = [](int folder, const char* name, struct stat* status, int flags) {
         ++CallCounts[ctFstatat];
-        return RealCalls.fstatat(folder, name, status, flags);
+        return kRealCalls.fstatat(folder, name, status, flags);
     };
     calls.mknodat = [](int folder, const char* name, mode_t mode, dev_t device) {
         ++CallCounts[ctMknodat];
-        return RealCalls.mknodat(folder, name, mode, device);
+        return kRealCalls.mknodat(folder, name, mode, device);
     };
     return calls;
 }
@@ -214,7 +214,7 @@ void ThroughTable(TWay way, const std::function<void()>& run) {
     ForcedWay = way;
     SystemCalls = CountingCalls();
     run();
-    SystemCalls = RealCalls;
+    SystemCalls = kRealCalls;
 }
 
 struct TResult {

@@ -157,9 +157,10 @@ double PlainReads(const TFolder& folder) {
 double ShotTimeReads(const TFolder& folder, std::int64_t& dated) {
     dated = 0;
     const double start = Now();
-    for (std::size_t i = 0; i < folder.names.size(); ++i)
+    for (std::size_t i = 0; i < folder.names.size(); ++i) {
         dated +=
             ReadShotTime(folder.descriptor.Get(), folder.names[i], folder.listed[i]).has_value();
+    }
     return Now() - start;
 }
 
@@ -234,9 +235,10 @@ void BenchParse(benchmark::State& state, bool withExiv2) {
             Exiv2::ExifParser::decode(exif,
                                       reinterpret_cast<const Exiv2::byte*>(segment.data()) + 6,
                                       static_cast<std::uint32_t>(segment.size() - 6));
-            for (const Exiv2::Exifdatum& datum : exif)
+            for (const Exiv2::Exifdatum& datum : exif) {
                 if (datum.tag() == 0x9003 && datum.groupName() == "Photo")
                     dated += !datum.toString().empty();
+            }
         }
     }
     const double perParse = (Now() - start) / static_cast<double>(state.iterations()) /
@@ -314,10 +316,11 @@ void BenchMemory(benchmark::State& state) {
         {
             std::unordered_map<TCacheKey, std::optional<TShotTime>, TCacheKeyHash> cache;
             cache.reserve(static_cast<std::size_t>(entries));
-            for (int i = 0; i < entries; ++i)
+            for (int i = 0; i < entries; ++i) {
                 cache.emplace(
                     TCacheKey{64769, static_cast<std::uint64_t>(1000 + i), 4 << 20, 1700000000 + i},
                     ShotOf(i));
+            }
             CacheMiB = HeapMiB() - start;
         }
     }
@@ -328,13 +331,15 @@ void BenchMemory(benchmark::State& state) {
 
 void PrintSummary(std::int64_t entries) {
     std::printf("\n%-34s %7s %10s %10s %7s\n", "files", "count", "plain us", "shot us", "ratio");
-    for (const auto& [key, r] : Results)
+    for (const auto& [key, r] : Results) {
         std::printf("%-34s %7lld %10.2f %10.2f %7.3f\n", key.first.c_str(),
                     static_cast<long long>(key.second), r.plain * 1e6, r.shot * 1e6,
                     r.shot / r.plain);
-    for (const auto& [library, microseconds] : ParseMicroseconds)
+    }
+    for (const auto& [library, microseconds] : ParseMicroseconds) {
         std::printf("parse of a camera's Exif segment with %s: %.2f us\n", library.c_str(),
                     microseconds);
+    }
     std::printf("\n%lld entries: listing %.2f MiB; a date beside each entry +%.2f MiB "
                 "(std::optional<TShotTime> %zu bytes, TShotTime %zu); a date cache by device, "
                 "inode, size and time %.2f MiB\n",
@@ -367,7 +372,7 @@ int main(int argc, char** argv) {
     const std::vector<std::int64_t> counts =
         smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000};
     std::size_t cases = 0;
-    for (std::size_t p = 0; p < parents.size(); ++p)
+    for (std::size_t p = 0; p < parents.size(); ++p) {
         for (const bool cold : {false, true}) {
             if (cold && p > 0)
                 continue; // tmpfs has no disk to go cold on
@@ -381,10 +386,12 @@ int main(int argc, char** argv) {
                 ++cases;
             }
         }
-    for (const bool withExiv2 : {false, true})
+    }
+    for (const bool withExiv2 : {false, true}) {
         benchmark::RegisterBenchmark(withExiv2 ? "parse/Exiv2" : "parse/libexif", BenchParse,
                                      withExiv2)
             ->Iterations(smoke ? 1 : 10);
+    }
     const std::int64_t entries = smoke ? 1000 : 100000;
     benchmark::RegisterBenchmark("memory", BenchMemory)->Arg(entries)->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();

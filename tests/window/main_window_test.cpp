@@ -233,9 +233,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 
         QStringList visiblePages;
-        for (QFrame* page : form_->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        for (QFrame* page : form_->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
             if (page->isVisible())
                 visiblePages << page->objectName();
+        }
         QCOMPARE(visiblePages, QStringList{"Panel1"});
 
         QVERIFY(form_->Label1->isVisible() && form_->SpeedButton1->isVisible());
@@ -250,10 +251,12 @@ private slots:
         for (QFrame* page : {form_->Panel1, form_->Panel2, form_->Panel4}) {
             ShowPage(page);
             QVERIFY(!form_->LLL->isVisible());
-            for (QWidget* control : form_->findChildren<QWidget*>())
-                if (control->isVisible())
+            for (QWidget* control : form_->findChildren<QWidget*>()) {
+                if (control->isVisible()) {
                     QVERIFY2(!kDesignTexts.contains(TextOf(control)),
                              qPrintable(control->objectName()));
+                }
+            }
         }
         ShowPage(form_->Panel3);
         QVERIFY(!form_->LLL->isVisible());
@@ -318,9 +321,10 @@ private slots:
         const QImage image = form_->Label1->grab().toImage();
         const QColor background = image.pixelColor(0, image.height() - 1);
         const int lineHeight = QFontMetrics(form_->Label1->font()).height();
-        for (int y = lineHeight + 1; y < image.height(); ++y)
+        for (int y = lineHeight + 1; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)
                 QCOMPARE(image.pixelColor(x, y), background);
+        }
         bool inked = false;
         for (int x = 0; x < image.width() && !inked; ++x)
             inked = image.pixelColor(x, lineHeight / 2) != background;
@@ -352,7 +356,7 @@ private slots:
 
         const QColor cream(255, 251, 240);
         int inked = 0;
-        for (int y = 0; y < total.height(); ++y)
+        for (int y = 0; y < total.height(); ++y) {
             for (int x = 0; x < total.width(); ++x) {
                 const QColor pixel = total.pixelColor(x, y);
                 if (pixel == cream)
@@ -361,11 +365,13 @@ private slots:
                 // Anti-aliased edges lie between the ink and the cream, never lighter.
                 QVERIFY2(pixel.lightness() <= cream.lightness(), qPrintable(pixel.name()));
             }
+        }
         QVERIFY(inked > 50);
         int darkest = 255;
-        for (int y = 0; y < total.height(); ++y)
+        for (int y = 0; y < total.height(); ++y) {
             for (int x = 0; x < total.width(); ++x)
                 darkest = std::min(darkest, total.pixelColor(x, y).lightness());
+        }
         QCOMPARE(darkest, 0);
     }
 
@@ -529,9 +535,10 @@ private slots:
             QVERIFY2(!QObject::disconnect(sender, nullptr, form_.get(), nullptr),
                      qPrintable(control));
         }
-        for (QWidget* other : form_->findChildren<QWidget*>())
+        for (QWidget* other : form_->findChildren<QWidget*>()) {
             QVERIFY2(!QObject::disconnect(other, nullptr, form_.get(), nullptr),
                      qPrintable(other->objectName()));
+        }
     }
 
     void doubleClickOnSpeedButtonGivesTwoClicks() {

@@ -294,9 +294,10 @@ private:
             QTest::qWait(argument.toInt());
             return true;
         }
-        if (kind == "remove")
+        if (kind == "remove") {
             return QFile::remove(QDir(folder_->path()).filePath(argument)) ||
                    Fail(step, "no such file");
+        }
         if (kind == "rmdir")
             return QDir(folder_->path()).removeRecursively() || Fail(step, "folder stays");
         if (kind == "stop")
@@ -361,9 +362,10 @@ private:
         const bool endsProgram =
             !steps.isEmpty() && (steps.last() == "close" || steps.last() == "SpeedButton3");
         QTimer::singleShot(0, &guard, [&] {
-            for (const QString& step : steps)
+            for (const QString& step : steps) {
                 if (!Step(step))
                     break;
+            }
             if (!endsProgram)
                 QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(kStillRunning); });
         });
@@ -373,9 +375,10 @@ private:
 
     QString PageInView() const {
         QStringList shown;
-        for (QWidget* page : {form_->Panel1, form_->Panel2, form_->Panel3, form_->Panel4})
+        for (QWidget* page : {form_->Panel1, form_->Panel2, form_->Panel3, form_->Panel4}) {
             if (page->isVisible())
                 shown << page->objectName();
+        }
         return shown.join(',');
     }
 
@@ -819,9 +822,10 @@ private slots:
         for (int i = 0; i < files; ++i)
             names.push_back(QString("f%1.txt").arg(i, 2, 10, QChar('0')).toStdString());
         MakeFiles(names);
-        for (const QString& name : taken)
+        for (const QString& name : taken) {
             WriteFile(QFile::encodeName(folder_->path()).toStdString(), name.toStdString(),
                       "in the way");
+        }
         if (hook == "slow")
             SystemCalls.renameat2 = SlowRenameat2;
         if (hook == "pulled")
@@ -837,14 +841,17 @@ private slots:
 
         // Files of the selection that bear the name the run gave them.
         int onDisk = 0;
-        if (QDir(folder_->path()).exists())
-            for (const auto& [name, content] : Listing(folder_->path()))
+        if (QDir(folder_->path()).exists()) {
+            for (const auto& [name, content] : Listing(folder_->path())) {
                 if (name[0] == 'x' && content.starts_with("content of "))
                     ++onDisk;
-        if (renamed >= 0)
+            }
+        }
+        if (renamed >= 0) {
             QCOMPARE(onDisk, renamed);
-        else
+        } else {
             QVERIFY2(onDisk > 0 && onDisk < files, qPrintable(QString::number(onDisk)));
+        }
         QCOMPARE(ProcessedTotal, hook == "slow" ? form_->LastReport->visited.load() : files);
 
         QCOMPARE(PageInView(), "Panel3");
@@ -938,17 +945,19 @@ private slots:
         QFETCH(QString, total);
         QFETCH(QString, line);
         QFETCH(QStringList, list);
-        for (const QString& blocker : blockers)
+        for (const QString& blocker : blockers) {
             WriteFile(QFile::encodeName(folder_->path()).toStdString(), blocker.toStdString(),
                       "in the way");
+        }
 
         QCOMPARE(RunRoad(steps), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
 
         TListing expected;
-        for (qsizetype i = 0; i < renamed.size(); ++i)
+        for (qsizetype i = 0; i < renamed.size(); ++i) {
             if (!renamed[i].isEmpty())
                 expected[renamed[i].toStdString()] = ContentOf(names_[std::size_t(i)]);
+        }
         for (const QString& blocker : blockers)
             expected[blocker.toStdString()] = "in the way";
         QCOMPARE(Show(Listing(folder_->path())), Show(expected));
@@ -1000,11 +1009,13 @@ private slots:
         const QRect line = form_->Label7->geometry();
         const QRect button = form_->SpeedButton8->geometry();
         int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
                 if (!line.contains(x, y) && !button.contains(x, y) &&
                     shown.pixel(x, y) != designed.pixel(x, y))
                     ++differing;
+            }
+        }
         QCOMPARE(differing, 0);
         QVERIFY(line.bottom() < form_->SpeedButton3->geometry().top());
         QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
@@ -1117,9 +1128,10 @@ private slots:
         QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
         QCOMPARE(form_->LastReport->visited.load(), total);
         QStringList renamed;
-        for (int i = 0; i < kFiles; ++i)
+        for (int i = 0; i < kFiles; ++i) {
             renamed << (i < total ? QString("X%1.txt").arg(i + 1)
                                   : QString::fromStdString(names_[std::size_t(i)]));
+        }
         QCOMPARE(Listing(folder_->path()), Renamed(renamed));
         QCOMPARE(PageInView(), "Panel3");
         QCOMPARE(form_->Label6->text(), QString::number(total));
@@ -1131,11 +1143,12 @@ private slots:
     // extension still show; the dialog keeps the window's size.
     void progressCutsALongName() {
         std::vector<std::string> names;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 300; ++i) {
             names.push_back(QString("%1-%2.jpeg")
                                 .arg(QString(200, QChar('w')))
                                 .arg(i, 3, 10, QChar('0'))
                                 .toStdString());
+        }
         MakeFiles(names);
         SystemCalls.renameat2 = SlowRenameat2;
         QCOMPARE(RunRoad({"browse", "nowait:SpeedButton6"}), kStillRunning);
@@ -1168,9 +1181,10 @@ private slots:
         const int total = ProcessedTotal;
         QVERIFY2(total > 0 && total < kFiles, qPrintable(QString::number(total)));
         QStringList renamed;
-        for (int i = 0; i < kFiles; ++i)
+        for (int i = 0; i < kFiles; ++i) {
             renamed << (i < total ? QString("f%1.md").arg(i, 5, 10, QChar('0'))
                                   : QString::fromStdString(names_[std::size_t(i)]));
+        }
         QCOMPARE(Listing(folder_->path()), Renamed(renamed));
     }
 };

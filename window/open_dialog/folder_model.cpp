@@ -40,9 +40,10 @@ TShotRequest TFolderModel::UnreadShotTimes() const {
     TShotRequest request;
     if (shots_.empty())
         return request;
-    for (const std::uint32_t i : rows_)
+    for (const std::uint32_t i : rows_) {
         if (shots_[i].state == TShotDate::Unread)
             request.Add(i, all_[i].name);
+    }
     return request;
 }
 
@@ -56,12 +57,14 @@ std::int64_t TFolderModel::UnreadShotTimeCount() const {
 void TFolderModel::SetShotTimes(const std::vector<TShotResult>& dates) {
     if (shots_.empty() || dates.empty())
         return;
-    for (const TShotResult& result : dates)
+    for (const TShotResult& result : dates) {
         if (result.index < shots_.size())
             shots_[result.index] = result.date;
-    if (!rows_.empty())
+    }
+    if (!rows_.empty()) {
         emit dataChanged(index(0, ShotColumn), index(rowCount() - 1, ShotColumn),
                          {Qt::DisplayRole});
+    }
 }
 
 std::vector<int> TFolderModel::RowsOfIndices() const {
@@ -160,9 +163,10 @@ bool TFolderModel::HasEntryNamed(const std::string& name) const {
 
 std::vector<std::string> TFolderModel::NamesShownAs(const QString& shown) const {
     std::vector<std::string> names;
-    for (const TFolderEntry& entry : all_)
+    for (const TFolderEntry& entry : all_) {
         if (entry.ShownName() == shown)
             names.push_back(entry.name);
+    }
     return names;
 }
 

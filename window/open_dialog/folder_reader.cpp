@@ -17,8 +17,8 @@ namespace {
 
 // Below this many entries one thread does it all; above, the names' details and sort keys are
 // made by several, as each is made from its own name alone.
-constexpr std::size_t EntriesPerThreadAtLeast = 4096;
-constexpr unsigned ThreadsAtMost = 4;
+constexpr std::size_t kEntriesPerThreadAtLeast = 4096;
+constexpr unsigned kThreadsAtMost = 4;
 
 void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys, std::size_t begin,
                  std::size_t end, const std::atomic<bool>& stop) {
@@ -91,14 +91,15 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
 
     TSortKeys keys(entries.size());
     const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(
-        entries.size() / EntriesPerThreadAtLeast, 1,
-        std::min(ThreadsAtMost, std::max(1u, std::thread::hardware_concurrency()))));
+        entries.size() / kEntriesPerThreadAtLeast, 1,
+        std::min(kThreadsAtMost, std::max(1u, std::thread::hardware_concurrency()))));
     std::vector<std::thread> helpers;
     const std::size_t share = (entries.size() + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t)
+    for (unsigned t = 1; t < threads; ++t) {
         helpers.emplace_back(FillDetails, folderDescriptor, std::ref(entries), std::ref(keys),
                              std::min(entries.size(), t * share),
                              std::min(entries.size(), (t + 1) * share), std::cref(stop));
+    }
     FillDetails(folderDescriptor, entries, keys, 0, std::min(entries.size(), share), stop);
     for (std::thread& helper : helpers)
         helper.join();

@@ -41,17 +41,19 @@ bool RightInside(const std::string& path, const std::string& folder) {
 bool HasOption(const std::string& options, const std::string& option) {
     std::stringstream list(options);
     std::string item;
-    while (std::getline(list, item, ','))
+    while (std::getline(list, item, ',')) {
         if (item == option)
             return true;
+    }
     return false;
 }
 
 bool IsNetwork(const std::string& fsType) {
     for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "davfs", "ceph",
-                             "afs", "9p", "glusterfs"})
+                             "afs", "9p", "glusterfs"}) {
         if (fsType == type)
             return true;
+    }
     return false;
 }
 

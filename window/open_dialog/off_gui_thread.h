@@ -23,7 +23,7 @@ void RunOffGuiThread(QObject* receiver, TWork work, TDone done) {
         auto result = std::make_shared<decltype(work())>(work());
         // Qt's queued call to the application object, which outlives every dialog: the result
         // is taken in the GUI thread's event loop, as every other event.
-        if (QCoreApplication* application = QCoreApplication::instance())
+        if (QCoreApplication* application = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
                 application,
                 [guard, done, result] {
@@ -31,5 +31,6 @@ void RunOffGuiThread(QObject* receiver, TWork work, TDone done) {
                         done(std::move(*result));
                 },
                 Qt::QueuedConnection);
+        }
     }).detach();
 }

@@ -89,7 +89,7 @@ QToolButton* MakeToolButton(QWidget* parent, QStyle::StandardPixmap icon, const 
     return button;
 }
 
-constexpr int FolderRole = Qt::UserRole;
+constexpr int kFolderRole = Qt::UserRole;
 
 } // namespace
 
@@ -241,7 +241,7 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     connect(list_, &TFileListView::ParentRequested, this, &TOpenDialogWindow::GoUp);
     connect(homeButton_, &QToolButton::clicked, this, [this] { OpenFolder(HomeFolder(), true); });
     connect(places_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        OpenFolder(item->data(FolderRole).toByteArray().toStdString(), true);
+        OpenFolder(item->data(kFolderRole).toByteArray().toStdString(), true);
     });
     connect(pathBox_, &QLineEdit::textEdited, this, &TOpenDialogWindow::UpdateCompletion);
     // The one way a typed folder is opened: the box's Return, whether the completion list
@@ -473,9 +473,10 @@ void TOpenDialogWindow::ShotTimesRead(const std::shared_ptr<TShotJob>& job) {
 void TOpenDialogWindow::SortByShotTimeKeepingSelection() {
     // The files selected while the sort waited stay selected, now in the order of their dates.
     std::vector<std::uint32_t> selected;
-    for (const QItemSelectionRange& range : list_->selectionModel()->selection())
+    for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row)
             selected.push_back(model_->IndexAt(row));
+    }
     const int current = list_->currentIndex().isValid()
                             ? static_cast<int>(model_->IndexAt(list_->currentIndex().row()))
                             : -1;
@@ -484,9 +485,10 @@ void TOpenDialogWindow::SortByShotTimeKeepingSelection() {
         return;
     const std::vector<int> rowOf = model_->RowsOfIndices();
     std::vector<int> rows;
-    for (const std::uint32_t index : selected)
+    for (const std::uint32_t index : selected) {
         if (rowOf[index] >= 0)
             rows.push_back(rowOf[index]);
+    }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QItemSelection selection;
@@ -498,10 +500,11 @@ void TOpenDialogWindow::SortByShotTimeKeepingSelection() {
         selection.select(model_->index(rows[i], 0), model_->index(rows[end - 1], lastColumn));
         i = end;
     }
-    if (current >= 0 && rowOf[static_cast<std::size_t>(current)] >= 0)
+    if (current >= 0 && rowOf[static_cast<std::size_t>(current)] >= 0) {
         list_->selectionModel()->setCurrentIndex(
             model_->index(rowOf[static_cast<std::size_t>(current)], 0),
             QItemSelectionModel::NoUpdate);
+    }
     list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -510,13 +513,15 @@ QString TOpenDialogWindow::ShotProgressText() const {
         return {};
     const QString read =
         QStringLiteral("%1 из %2").arg(shotJob_->progress.done.load()).arg(shotJob_->total);
-    if (confirmAfterShotSort_)
+    if (confirmAfterShotSort_) {
         return QStringLiteral(". Выбор будет открыт, когда файлы встанут по дате съёмки: "
                               "прочитано дат %1")
             .arg(read);
-    if (model_->IsShotSortWaiting())
+    }
+    if (model_->IsShotSortWaiting()) {
         return QStringLiteral(". Сортировка по дате съёмки ждёт чтения дат: прочитано %1")
             .arg(read);
+    }
     return QStringLiteral(". Чтение дат съёмки: прочитано %1").arg(read);
 }
 
@@ -549,9 +554,10 @@ void TOpenDialogWindow::ShowProgress() {
 std::vector<int> TOpenDialogWindow::SelectedFileRows() const {
     std::vector<int> rows;
     const int firstFile = model_->FirstFileRow();
-    for (const QItemSelectionRange& range : list_->selectionModel()->selection())
+    for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
         for (int row = std::max(range.top(), firstFile); row <= range.bottom(); ++row)
             rows.push_back(row);
+    }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -578,16 +584,17 @@ std::vector<std::string> TOpenDialogWindow::SelectedFilePaths() const {
     }
     std::vector<std::string> paths;
     paths.reserve(count);
-    for (std::size_t row = 0; row < selected.size(); ++row)
+    for (std::size_t row = 0; row < selected.size(); ++row) {
         if (selected[row])
             paths.push_back(PathInFolder(model_->EntryAt(static_cast<int>(row)).name));
+    }
     return paths;
 }
 
 void TOpenDialogWindow::ShowSelection() {
     const std::int64_t count = SelectedFileCount();
     QString text;
-    if (count > NamesShownAtMost) {
+    if (count > kNamesShownAtMost) {
         text = QStringLiteral("Выбрано файлов: %1").arg(count);
     } else if (count > 0) {
         QStringList names;
@@ -668,11 +675,12 @@ void TOpenDialogWindow::Confirm() {
             std::vector<TKind> kinds;
             for (const std::string& path : paths) {
                 struct stat status {};
-                if (stat(path.c_str(), &status) == 0)
+                if (stat(path.c_str(), &status) == 0) {
                     kinds.push_back(S_ISDIR(status.st_mode) ? TKind::Folder : TKind::File);
-                else // a broken link is still a name in the folder that can be renamed
+                } else { // a broken link is still a name in the folder that can be renamed
                     kinds.push_back(lstat(path.c_str(), &status) == 0 ? TKind::File
                                                                       : TKind::Missing);
+                }
             }
             return kinds;
         },
@@ -721,10 +729,11 @@ void TOpenDialogWindow::Warn(const QString& text) {
 
 void TOpenDialogWindow::GoToTypedFolder() {
     const std::string path = TypedPath(pathBox_->text());
-    if (path == folder_)
+    if (path == folder_) {
         ShowFolderInPathBox();
-    else
+    } else {
         OpenFolder(path, true);
+    }
 }
 
 void TOpenDialogWindow::UpdateCompletion(const QString& text) {
@@ -807,7 +816,7 @@ void TOpenDialogWindow::ShowPlaces(TPlaces& read) {
                                             : place.folder == HomeFolder() ? QStyle::SP_DirHomeIcon
                                                                            : QStyle::SP_DirIcon;
         auto* item = new QListWidgetItem(style()->standardIcon(icon), place.name, places_);
-        item->setData(FolderRole, QByteArray::fromStdString(place.folder));
+        item->setData(kFolderRole, QByteArray::fromStdString(place.folder));
         item->setToolTip(place.toolTip);
     }
     // The folder shown was on a volume that has gone: show the nearest folder that is left.

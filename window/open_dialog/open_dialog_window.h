@@ -61,7 +61,7 @@ public:
     bool IsReadingPlaces() const { return placesReading_; }
 
     // A list of this many files or fewer shows their names in the file-name box.
-    static constexpr int NamesShownAtMost = 100;
+    static constexpr int kNamesShownAtMost = 100;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -48,9 +48,10 @@ TPlaces ReadPlaces() {
           QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation}) {
         const std::string folder = Bytes(QStandardPaths::writableLocation(location));
         // A folder the user has not got is set to the home folder itself.
-        if (!folder.empty() && folder != home && IsFolder(folder))
+        if (!folder.empty() && folder != home && IsFolder(folder)) {
             result.places.push_back(
                 {QStandardPaths::displayName(location), folder, Shown(folder), false});
+        }
     }
     result.places.push_back({QStringLiteral("Файловая система"), "/", QStringLiteral("/"), false});
 
@@ -65,9 +66,10 @@ TPlaces ReadPlaces() {
         if (name.isEmpty() || name == Shown(mount.mountPoint))
             name = Shown(mount.mountPoint.substr(mount.mountPoint.rfind('/') + 1));
         QString tip = Shown(mount.mountPoint);
-        if (volume.isValid() && volume.isReady())
+        if (volume.isValid() && volume.isReady()) {
             tip += QStringLiteral("\nСвободно %1 из %2")
                        .arg(SizeText(volume.bytesAvailable()), SizeText(volume.bytesTotal()));
+        }
         result.places.push_back({name, mount.mountPoint, tip, true});
     }
     return result;

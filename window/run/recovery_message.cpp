@@ -26,9 +26,10 @@ QString RecoveryMessageText(const TRecovery& recovery) {
         text = QStringLiteral("Прошлое переименование было прервано. Файлов приведено в "
                               "порядок: %1.")
                    .arg(recovery.putRight);
-        if (!recovery.notPutRight.empty())
+        if (!recovery.notPutRight.empty()) {
             text += QStringLiteral("\n\nНе удалось привести в порядок, оставлены как есть:") +
                     PathList(recovery.notPutRight);
+        }
     }
     if (!recovery.unreadable.empty()) {
         if (!text.isEmpty())

@@ -164,9 +164,10 @@ inline TOutcome UseDialog(const QString& folder, const std::function<void(TOpenD
 inline int RowOf(TOpenDialogWindow* dialog, const QString& name) {
     auto* model =
         static_cast<TFolderModel*>(static_cast<TFileListView*>(Child(dialog, "fileList"))->model());
-    for (int row = 0; row < model->rowCount(); ++row)
+    for (int row = 0; row < model->rowCount(); ++row) {
         if (model->EntryAt(row).ShownName() == name)
             return row;
+    }
     return -1;
 }
 

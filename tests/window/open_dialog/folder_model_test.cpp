@@ -41,12 +41,15 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("showHidden");
-        for (int count : {10000, 100000})
-            for (int column = 0; column <= TFolderModel::DateColumn; ++column)
-                for (bool descending : {false, true})
+        for (int count : {10000, 100000}) {
+            for (int column = 0; column <= TFolderModel::DateColumn; ++column) {
+                for (bool descending : {false, true}) {
                     QTest::addRow("%d rows, column %d%s", count, column,
                                   descending ? ", descending" : "")
                         << count << column << descending << (column == 1);
+                }
+            }
+        }
     }
 
     void sortByEachColumn() {

@@ -8,7 +8,7 @@ namespace {
 
 // A desktop with a card, a stick at /run/media, an sshfs mount and the desktop's own FUSE
 // helpers; a system FUSE mount of root; a network share; a label with a blank.
-const char* const Desktop =
+const char* const kDesktop =
     "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
     "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
     "40 28 0:39 / /home rw,relatime shared:5 - ext4 /dev/vda2 rw\n"
@@ -35,7 +35,7 @@ class MountTableTest : public QObject {
 
 private slots:
     void parsesEveryLine() {
-        const std::vector<TMount> mounts = ParseMountInfo(Desktop);
+        const std::vector<TMount> mounts = ParseMountInfo(kDesktop);
         QCOMPARE(mounts.size(), std::size_t(14));
         QCOMPARE(QByteArray::fromStdString(mounts[3].mountPoint),
                  QByteArray("/media/anna/CANON EOS"));
@@ -84,7 +84,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArrayList>("shown");
         QTest::newRow("a desktop")
-            << QByteArray(Desktop)
+            << QByteArray(kDesktop)
             << QByteArrayList{"/media/anna/CANON EOS", "/run/media/anna/STICK", "/home/anna/server",
                               "/mnt/share"};
         QTest::newRow("a card mounted over again, shown once")

@@ -142,11 +142,12 @@ private slots:
         QCOMPARE(outcome.confirmed, !chosen.isEmpty());
         QCOMPARE(outcome.files, PathsOf(chosen));
         QCOMPARE(outcome.encoded.size(), std::size_t(chosen.size()));
-        for (std::size_t i = 0; i < outcome.encoded.size(); ++i)
+        for (std::size_t i = 0; i < outcome.encoded.size(); ++i) {
             QCOMPARE(
                 ReadFile(outcome.encoded[i]),
                 "content of " +
                     Bytes(chosen[qsizetype(i)]).substr(Bytes(chosen[qsizetype(i)]).rfind('/') + 1));
+        }
     }
 
     void failedReadSaysWhyInRussian_data() {
@@ -202,10 +203,11 @@ private slots:
         QFETCH(bool, byButton);
         const TOutcome outcome = UseDialog(folder_.path(), [&](TOpenDialogWindow* dialog) {
             Keys(QStringLiteral("c"));
-            if (byButton)
+            if (byButton) {
                 QTest::mouseClick(Child(dialog, "cancelButton"), Qt::LeftButton);
-            else
+            } else {
                 Key(Qt::Key_Escape);
+            }
         });
         QVERIFY(!outcome.confirmed);
         QVERIFY(outcome.files.isEmpty());

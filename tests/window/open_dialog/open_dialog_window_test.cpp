@@ -474,9 +474,10 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !dialog->IsReadingPlaces(); }, 5000));
             auto* places = static_cast<QListWidget*>(Child(dialog, "places"));
             QListWidgetItem* item = nullptr;
-            for (int i = 0; i < places->count(); ++i)
+            for (int i = 0; i < places->count(); ++i) {
                 if (places->item(i)->text() == QStringLiteral("Документы"))
                     item = places->item(i);
+            }
             QVERIFY(item);
             QVERIFY(QDir(documents).removeRecursively());
             QTest::mouseClick(places->viewport(), Qt::LeftButton, {},

@@ -90,9 +90,10 @@ private:
 
 QListWidgetItem* PlaceAt(TOpenDialogWindow* dialog, const QString& folder) {
     auto* places = static_cast<QListWidget*>(Child(dialog, "places"));
-    for (int i = 0; i < places->count(); ++i)
+    for (int i = 0; i < places->count(); ++i) {
         if (places->item(i)->data(Qt::UserRole).toByteArray() == QFile::encodeName(folder))
             return places->item(i);
+    }
     return nullptr;
 }
 

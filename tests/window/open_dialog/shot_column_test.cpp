@@ -210,10 +210,11 @@ private slots:
         QFETCH(bool, shown);
         QTemporaryDir dir;
         for (const QString& name : names) {
-            if (name.endsWith('/'))
+            if (name.endsWith('/')) {
                 QVERIFY(QDir(dir.path()).mkpath(name));
-            else
+            } else {
                 WriteFile(Bytes(dir.path()), Bytes(name));
+            }
         }
         TReadCount count;
         bool hidden = false;
@@ -232,11 +233,12 @@ private slots:
         QTemporaryDir parent;
         const std::string folder = Bytes(parent.path()) + "/card";
         QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 300; ++i) {
             WritePhoto(folder, "IMG_" + std::to_string(i) + ".jpg",
                        "2024:01:01 00:" + std::to_string(10 + i / 60) + ":" +
                            std::to_string(10 + i % 50),
                        1600000000 - i);
+        }
         TReadGate gate(folder);
         int readsBefore = 0, readsAfter = 0;
         bool readingBefore = false, readingAfter = true, columnAfter = false;
@@ -406,12 +408,13 @@ private slots:
         const TOutcome outcome = UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
             QVERIFY(WaitDatesRead(dialog));
             ClickHeader(dialog, TFolderModel::ShotColumn);
-            for (int row = 0; row < RowCount(dialog); ++row)
+            for (int row = 0; row < RowCount(dialog); ++row) {
                 readsShown += !Model(dialog)
                                    ->index(row, TFolderModel::ShotColumn)
                                    .data()
                                    .toString()
                                    .isEmpty();
+            }
             ClickFirstRow(dialog);
             Key(Qt::Key_A, Qt::ControlModifier);
             Key(Qt::Key_Return);
@@ -420,9 +423,10 @@ private slots:
         QVERIFY(outcome.confirmed);
         QCOMPARE(outcome.files.size(), count);
         const QStringList names = Names(outcome.files);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             if (names[i] != QStringLiteral("IMG_%1.jpg").arg(count - 1 - i))
                 QFAIL(qPrintable(QStringLiteral("file %1 out of order").arg(i)));
+        }
     }
 
     // The model alone over 10 000 and 100 000 entries, a third of the photos without a date,
@@ -430,10 +434,12 @@ private slots:
     void modelSortByShotTime_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("descending");
-        for (int count : {10000, 100000})
-            for (bool descending : {false, true})
+        for (int count : {10000, 100000}) {
+            for (bool descending : {false, true}) {
                 QTest::addRow("%d rows%s", count, descending ? ", descending" : "")
                     << count << descending;
+            }
+        }
     }
 
     void modelSortByShotTime() {

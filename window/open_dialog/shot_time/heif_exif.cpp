@@ -57,9 +57,10 @@ std::optional<TExtent> ItemExtent(std::string_view iloc, std::uint64_t id) {
     const std::size_t offsetSize = sizes >> 4, lengthSize = sizes & 15,
                       baseOffsetSize = moreSizes >> 4,
                       indexSize = version >= 1 ? moreSizes & 15 : 0;
-    for (const std::size_t size : {offsetSize, lengthSize, baseOffsetSize, indexSize})
+    for (const std::size_t size : {offsetSize, lengthSize, baseOffsetSize, indexSize}) {
         if (size != 0 && size != 4 && size != 8)
             return std::nullopt;
+    }
     if (lengthSize == 0) // an extent to the end of the file; and each extent takes bytes
         return std::nullopt;
     const std::uint64_t items = fields.Take(version < 2 ? 2 : 4);
@@ -92,10 +93,12 @@ bool IsHeif(std::string_view head) {
     if (!ftyp || ftyp->type != "ftyp")
         return false;
     // The major brand, then after the minor version the compatible brands.
-    for (std::uint64_t at = 8; at + 4 <= ftyp->size; at += at == 8 ? 8 : 4)
-        for (const std::string_view brand : kImageBrands)
+    for (std::uint64_t at = 8; at + 4 <= ftyp->size; at += at == 8 ? 8 : 4) {
+        for (const std::string_view brand : kImageBrands) {
             if (head.substr(at, 4) == brand)
                 return true;
+        }
+    }
     return false;
 }
 
@@ -106,10 +109,11 @@ std::string_view FindHeifExif(TFileRegions& file) {
     std::optional<std::uint64_t> id;
     std::string_view iloc;
     ForEachChild(meta->substr(4), [&](std::string_view type, std::string_view body) {
-        if (type == "iinf" && !id)
+        if (type == "iinf" && !id) {
             id = ExifItemId(body);
-        else if (type == "iloc" && iloc.empty())
+        } else if (type == "iloc" && iloc.empty()) {
             iloc = body;
+        }
     });
     if (!id)
         return {};

@@ -55,9 +55,10 @@ std::string_view FirstBoxType(std::string_view head) {
                                                                  "skip", "wide", "pnot"};
     if (head.size() < 8)
         return {};
-    for (std::string_view type : kFirstBoxes)
+    for (std::string_view type : kFirstBoxes) {
         if (head.substr(4, 4) == type)
             return type;
+    }
     return {};
 }
 

@@ -24,9 +24,10 @@ bool LooksLikeTiff(std::string_view head) {
     static constexpr std::array<std::string_view, 6> kMagic{
         std::string_view("II*\0", 4), std::string_view("MM\0*", 4), "IIRO", "IIRS", "MMOR",
         std::string_view("IIU\0", 4)};
-    for (std::string_view magic : kMagic)
+    for (std::string_view magic : kMagic) {
         if (head.substr(0, 4) == magic)
             return true;
+    }
     return false;
 }
 

@@ -16,8 +16,9 @@ bool HasShotTimeExtension(std::string_view name) {
         lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     const std::string_view folded(lower, extension.size());
-    for (const std::string_view known : kExtensions)
+    for (const std::string_view known : kExtensions) {
         if (folded == known)
             return true;
+    }
     return false;
 }

@@ -28,9 +28,10 @@ std::string BigEndian(std::uint64_t value, int length) {
 
 std::size_t OutOfLineBytes(const std::vector<TIfdEntry>& entries) {
     std::size_t bytes = 0;
-    for (const TIfdEntry& entry : entries)
+    for (const TIfdEntry& entry : entries) {
         if (entry.type == 2 && entry.text.size() > 4)
             bytes += (entry.text.size() + 1) & ~std::size_t{1};
+    }
     return bytes;
 }
 

@@ -539,9 +539,10 @@ TEST(ShotTime, theKindsOfFileAreToldByTheirExtension) {
 
 double PeakResidentMiB() {
     std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
+    for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atof(line.c_str() + 6) / 1024.0;
+    }
     return 0;
 }
 
@@ -604,7 +605,7 @@ TEST(ShotTime, tenThousandFilesReadFromFourThreadsEachGetTheirOwnDate) {
     const auto descriptorsBefore = openDescriptors();
     std::atomic<int> next{0}, wrong{0};
     std::vector<std::thread> readers;
-    for (int thread = 0; thread < 4; ++thread)
+    for (int thread = 0; thread < 4; ++thread) {
         readers.emplace_back([&] {
             for (int i = next++; i < kFiles; i = next++) {
                 const std::optional<TShotTime> time = folder.Read(std::to_string(i) + ".jpg");
@@ -614,6 +615,7 @@ TEST(ShotTime, tenThousandFilesReadFromFourThreadsEachGetTheirOwnDate) {
                     ++wrong;
             }
         });
+    }
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrong, 0);
