@@ -385,13 +385,15 @@ TRefusalReason ReasonFor(int error) {
 
 // Fills `refusal`, if any, and gives false: the one way out of a refused rename.
 bool Refuse(TRefusal* refusal, std::string_view oldName, std::string_view newName,
-            TRefusalReason reason, int systemError, std::string leftAs = {}) {
+            TRefusalReason reason, int systemError, std::string leftAs = {},
+            std::string holderName = {}) {
     if (refusal != nullptr) {
         refusal->bareName.assign(oldName);
         refusal->newName.assign(newName);
         refusal->reason = reason;
         refusal->systemError = systemError;
         refusal->leftAs = std::move(leftAs);
+        refusal->holderName = std::move(holderName);
     }
     return false;
 }
@@ -434,9 +436,16 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     FoldName(newName, folder.newFolded_);
     folder.index_.Prefetch(folder.oldFolded_);
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
+    // Looked up only for a refusal that asks for it: the index knows folded names only.
+    const auto holder = [&folder, refusal] {
+        return refusal == nullptr
+                   ? std::string()
+                   : folder.holders_.Find(folder.descriptor_.Get(), folder.newFolded_,
+                                          folder.oldName_, folder.newName_);
+    };
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
-        return Refuse(refusal, oldName, wantedName, rfNameTaken, 0);
+        return Refuse(refusal, oldName, wantedName, rfNameTaken, 0, {}, holder());
     }
     int error = 0;
     if (caseOnly && folder.ignoresCase_) {
@@ -456,7 +465,9 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
         folder.volumeGone_ = error;
     }
     if (error != 0) {
+        std::string holderName = ReasonFor(error) == rfNameTaken ? holder() : std::string();
         if (!folder.leftAs_.empty()) {
+            folder.holders_.Forget();
             // Neither brought on nor back: the file is an entry of that name now.
             if (!folder.leftUnderOldNameToo_) {
                 folder.index_.Remove(folder.oldFolded_);
@@ -466,13 +477,16 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
             folder.index_.Add(folder.newFolded_);
             std::string leftAs = std::move(folder.leftAs_);
             folder.leftAs_.clear();
-            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs));
+            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs),
+                          std::move(holderName));
         }
-        return RefuseFor(refusal, oldName, wantedName, error);
+        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
+                      std::move(holderName));
     }
     if (!caseOnly) {
         folder.index_.Remove(folder.oldFolded_);
         folder.index_.Add(folder.newFolded_);
     }
+    folder.holders_.Moved(folder.oldFolded_, folder.oldName_, folder.newFolded_, folder.newName_);
     return true;
 }

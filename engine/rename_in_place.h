@@ -5,6 +5,7 @@
 
 #include "engine/file_descriptor.h"
 #include "engine/folded_name_index.h"
+#include "engine/holder_names.h"
 #include "engine/run_report.h"
 
 #include <functional>
@@ -69,6 +70,7 @@ private:
     // refused with it, without a call.
     int volumeGone_ = 0;
     TFoldedNameIndex index_;
+    THolderNames holders_;
     std::string oldFolded_;
     std::string newFolded_;
     std::string oldName_;

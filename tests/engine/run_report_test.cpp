@@ -32,19 +32,21 @@ struct TSeenRefusal {
     TRefusalReason reason;
     int systemError;
     std::string leftAs;
+    std::string holderName = {};
     bool operator==(const TSeenRefusal&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const TSeenRefusal& refusal) {
     return out << refusal.bareName << " -> " << refusal.newName << " reason " << refusal.reason
-               << " errno " << refusal.systemError << " left as '" << refusal.leftAs << "'";
+               << " errno " << refusal.systemError << " left as '" << refusal.leftAs
+               << "' held by '" << refusal.holderName << "'";
 }
 
 std::vector<TSeenRefusal> Seen(const TRunReport& report) {
     std::vector<TSeenRefusal> seen;
     for (const TRefusal& refusal : report.refusals) {
         seen.push_back({refusal.bareName, refusal.newName, refusal.reason, refusal.systemError,
-                        refusal.leftAs});
+                        refusal.leftAs, refusal.holderName});
     }
     return seen;
 }
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    RenameNumbered(selection, "Photo", options, report);
                                },
                                {{"IMG_2.jpg", "Photo2.jpg"}},
-                               {"IMG_1.jpg", "Photo1.jpg", rfNameTaken, 0, ""}},
+                               {"IMG_1.jpg", "Photo1.jpg", rfNameTaken, 0, "", "photo1.JPG"}},
                     TTakenCase{"ReplaceExtensions",
                                {"notes.doc", "NOTES.TXT", "memo.doc"},
                                {"notes.doc", "memo.doc"},
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ReplaceExtensions(selection, "txt", report);
                                },
                                {{"memo.doc", "memo.txt"}},
-                               {"notes.doc", "notes.txt", rfNameTaken, 0, ""}},
+                               {"notes.doc", "notes.txt", rfNameTaken, 0, "", "NOTES.TXT"}},
                     TTakenCase{"ChangeExtensionCaseLower",
                                {"photo.JPG", "PHOTO.jpg", "clip.MOV"},
                                {"photo.JPG", "clip.MOV"},
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ChangeExtensionCase(selection, cdLower, report);
                                },
                                {{"clip.MOV", "clip.mov"}},
-                               {"photo.JPG", "photo.jpg", rfNameTaken, 0, ""}},
+                               {"photo.JPG", "photo.jpg", rfNameTaken, 0, "", "PHOTO.jpg"}},
                     TTakenCase{"ChangeExtensionCaseUpper",
                                {"song.mp3", "Song.MP3", "clip.mov"},
                                {"song.mp3", "clip.mov"},
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ChangeExtensionCase(selection, cdUpper, report);
                                },
                                {{"clip.mov", "clip.MOV"}},
-                               {"song.mp3", "song.MP3", rfNameTaken, 0, ""}}),
+                               {"song.mp3", "song.MP3", rfNameTaken, 0, "", "Song.MP3"}}),
     [](const testing::TestParamInfo<TTakenCase>& info) { return info.param.what; });
 
 TEST(RunReport, EachReasonOnARealFolder) {
@@ -148,7 +150,7 @@ TEST(RunReport, EachReasonOnARealFolder) {
         {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""},
         {"dots.doc", "..", rfNameNotAllowed, 0, ""},
         {"slash.doc", "a/b.txt", rfNameNotAllowed, 0, ""},
-        {"taken.doc", "taken.txt", rfNameTaken, 0, ""},
+        {"taken.doc", "taken.txt", rfNameTaken, 0, "", "taken.TXT"},
     };
     EXPECT_EQ(Seen(report), expected);
 }
@@ -206,7 +208,8 @@ TEST(RunReport, NoRunSeesAnotherRunsLeftovers) {
     ReplaceExtensions(folder.Select({"b.doc", "README"}), "txt", second);
 
     const std::vector<TSeenRefusal> firstRefusals = {
-        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""}, {"c.doc", "c.txt", rfNameTaken, 0, ""}};
+        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""},
+        {"c.doc", "c.txt", rfNameTaken, 0, "", "C.TXT"}};
     EXPECT_EQ(Seen(first), firstRefusals);
     EXPECT_EQ(first.visited.load(), 3);
     EXPECT_EQ(first.renamed, 1);
