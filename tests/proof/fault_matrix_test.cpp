@@ -138,6 +138,7 @@ public:
         TRunReport report;
         RunOnEngine(scenario_.run, folder_.Select(scenario_.selection), report);
         listing_ = folder_.Listing();
+        refusals_ = report.refusals;
         const auto& listing = listing_;
         std::ostringstream broken;
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
@@ -245,7 +246,8 @@ public:
     }
 
     // What the run left, as one line: each entry as name=origin, origin being the file whose
-    // content it holds, or nothing for an empty file. Passing names without their serial.
+    // content it holds, or nothing for an empty file; then where the report says a refused file
+    // was left. Passing names without their serial.
     std::string Outcome() const {
         static const std::regex passing("zelumbar-[0-9]+-[0-9]+-");
         std::string outcome;
@@ -256,6 +258,13 @@ public:
                                            : (content.empty() ? "" : "?" + content);
             outcome += (outcome.empty() ? "" : "\t") +
                        std::regex_replace(name, passing, "zelumbar-<pid>-<n>-") + "=" + origin;
+        }
+        // Where the report says a refused file was left.
+        for (const TRefusal& refusal : refusals_) {
+            if (!refusal.leftAs.empty()) {
+                outcome += "\treported: " + refusal.bareName + " left as " +
+                           std::regex_replace(refusal.leftAs, passing, "zelumbar-<pid>-<n>-");
+            }
         }
         return outcome;
     }
@@ -334,6 +343,7 @@ private:
     std::map<std::string, std::string> actorFiles_;
     std::map<std::string, std::string> movedAway_;
     std::map<std::string, std::string> listing_;
+    std::vector<TRefusal> refusals_;
 };
 
 const TRenameFolder::TNoReplaceWay kWays[] = {
