@@ -9,6 +9,8 @@
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
 
+#include "call_hooks.h"
+#include "engine/rename_in_place.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +386,60 @@ TEST(RunReport, ReadOnlyFolderAndBusyName) {
         EXPECT_EQ(busy.refusals, expectedBusy);
     }
     EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
+}
+
+// Where the clean-up after a failed step fails too, the report says what stays: the file under
+// the new name as well (a link that cannot be removed), or an empty placeholder there; and that
+// name counts as taken from then on.
+TEST(RunReport, WhatAFailedCleanUpLeavesIsReported) {
+    struct TRow {
+        const char* what;
+        TRenameFolder::TNoReplaceWay way;
+        TCallKind failing; // fails once on b.txt, and every unlinkat with it
+        std::string leftAs;
+        std::string emptyFileLeftAs;
+        std::string contentUnderB;
+    };
+    const TRow rows[] = {
+        {"link then unlink, look-up of the link", TRenameFolder::nwLinkThenUnlink, ckFstatat,
+         "b.txt", "", TTestFolder::ContentFor("a.txt")},
+        {"check then rename, the rename", TRenameFolder::nwCheckThenRename, ckRenameat, "", "b.txt",
+         ""},
+        {"check then rename, look-up of the placeholder", TRenameFolder::nwCheckThenRename,
+         ckFstatat, "", "b.txt", ""},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TTestFolder folder;
+        folder.Create({"a.txt", "c.txt"});
+        TRenameFolder renameFolder(folder.Path(), row.way);
+        TCallHooks hooks;
+        bool failed = false;
+        hooks.fail = [&](const TSystemCall& call) {
+            if (call.kind == ckUnlinkat) {
+                return EIO;
+            }
+            const bool onB = call.name == "b.txt" || call.target == "b.txt";
+            if (!failed && call.kind == row.failing && onB) {
+                failed = true;
+                return ENOSPC; // not EIO, after which the folder's volume counts as gone
+            }
+            return 0;
+        };
+        TRefusal refusal;
+        EXPECT_FALSE(RenameInPlace(renameFolder, "a.txt", "b.txt", &refusal));
+        EXPECT_EQ(refusal.systemError, ENOSPC);
+        EXPECT_EQ(refusal.leftAs, row.leftAs);
+        EXPECT_EQ(refusal.emptyFileLeftAs, row.emptyFileLeftAs);
+        const std::map<std::string, std::string> expected = {
+            {"a.txt", TTestFolder::ContentFor("a.txt")},
+            {"b.txt", row.contentUnderB},
+            {"c.txt", TTestFolder::ContentFor("c.txt")}};
+        EXPECT_EQ(folder.Listing(), expected);
+        EXPECT_FALSE(RenameInPlace(renameFolder, "c.txt", "B.TXT", &refusal));
+        EXPECT_EQ(refusal.reason, rfNameTaken);
+        EXPECT_EQ(refusal.holderName, "b.txt");
+    }
 }
 
 } // namespace
