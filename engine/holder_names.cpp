@@ -25,7 +25,7 @@ void THolderNames::Read(int folder) {
     if (entries == nullptr) {
         return;
     }
-    listing.Release(); // closedir closes it
+    listing.Release();  // closedir closes it
     rewinddir(entries); // the copy shares the position where the folder's first reading ended
     std::string folded;
     while (const dirent* entry = readdir(entries)) {
@@ -55,12 +55,14 @@ std::string THolderNames::Lookup(const std::string& folded, std::string_view sel
 
 std::string THolderNames::Find(int folder, const std::string& folded, std::string_view self,
                                std::string_view wanted) {
-    if (!read_) {
+    const bool readNow = !read_;
+    if (readNow) {
         Read(folder);
     }
     std::string holder = Lookup(folded, self, wanted);
     ++lookupsSinceRead_;
-    if (holder.empty() && lookupsSinceRead_ * kEntriesPerLookup > spelledByFolded_.size()) {
+    if (holder.empty() && !readNow &&
+        lookupsSinceRead_ * kEntriesPerLookup > spelledByFolded_.size()) {
         Read(folder); // another program may have put it there since
         holder = Lookup(folded, self, wanted);
     }

@@ -4,12 +4,14 @@
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/numbered_renaming.h"
+#include "engine/rename_in_place.h"
 #include "engine/run_report.h"
 
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -159,6 +161,21 @@ void EveryRefusalWithItsHolder(int refused) {
         ASSERT_EQ(refusal.holderName, "P" + std::to_string(i) + ".TXT");
     }
     EXPECT_EQ(report.refusals.back().holderName, "q0.txt");
+}
+
+// A name that another program takes after the holders were read, unknown to the folder's index
+// too: the system refuses it, and the holders are read again to name it.
+TEST(RefusalHolder, HolderPutThereAfterTheFirstRefusal) {
+    TTestFolder folder;
+    folder.Create({"a.doc", "A.TXT", "c.doc"});
+    TRenameFolder renameFolder(folder.Path());
+    TRefusal refusal;
+    EXPECT_FALSE(RenameInPlace(renameFolder, "a.doc", "a.txt", &refusal));
+    EXPECT_EQ(refusal.holderName, "A.TXT");
+    std::ofstream(folder.PathOf("c.txt")) << "other program";
+    EXPECT_FALSE(RenameInPlace(renameFolder, "c.doc", "c.txt", &refusal));
+    EXPECT_EQ(refusal.reason, rfNameTaken);
+    EXPECT_EQ(refusal.holderName, "c.txt");
 }
 
 TEST(RefusalHolder, ThirtyRefusalsEachWithItsHolder) {
