@@ -219,8 +219,11 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
     TIdentity old;
     if (!IdentityOf(folder, to.c_str(), linked)) {
         const int error = errno;
-        if (error != ENOENT) {
-            SystemCalls.unlinkat(folder, to.c_str(), 0); // our own link of a moment ago
+        // Our own link of a moment ago; where it cannot be removed, the file is under both names.
+        if (error != ENOENT && SystemCalls.unlinkat(folder, to.c_str(), 0) != 0 &&
+            errno != ENOENT) {
+            leftAs_ = to;
+            leftUnderOldNameToo_ = true;
         }
         return error;
     }
@@ -230,7 +233,10 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
         if (error == ENOENT) {
             return 0;
         }
-        RemoveIfStill(folder, to.c_str(), linked);
+        if (!RemoveIfStill(folder, to.c_str(), linked)) {
+            leftAs_ = to; // and perhaps still under the old name: the report names the second
+            leftUnderOldNameToo_ = true;
+        }
         return error;
     }
     if (!(old == linked)) {
@@ -277,7 +283,10 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
         if (error == ENOENT) {
             return EEXIST; // removed by another program: not ours to use any more
         }
-        SystemCalls.unlinkat(folder, to.c_str(), 0); // ours must not stay where none can tell
+        // Ours must not stay where none can tell; where it must, the report says so.
+        if (SystemCalls.unlinkat(folder, to.c_str(), 0) != 0 && errno != ENOENT) {
+            emptyLeftAs_ = to;
+        }
         return error;
     }
     if (!S_ISREG(status.st_mode) || status.st_size != 0) {
@@ -288,7 +297,9 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
         return 0;
     }
     const int error = errno;
-    RemoveIfStill(folder, to.c_str(), own);
+    if (!RemoveIfStill(folder, to.c_str(), own)) {
+        emptyLeftAs_ = to;
+    }
     return error;
 }
 
@@ -385,13 +396,16 @@ TRefusalReason ReasonFor(int error) {
 
 // Fills `refusal`, if any, and gives false: the one way out of a refused rename.
 bool Refuse(TRefusal* refusal, std::string_view oldName, std::string_view newName,
-            TRefusalReason reason, int systemError, std::string leftAs = {}) {
+            TRefusalReason reason, int systemError, std::string leftAs = {},
+            std::string holderName = {}, std::string emptyFileLeftAs = {}) {
     if (refusal != nullptr) {
+        refusal->emptyFileLeftAs = std::move(emptyFileLeftAs);
         refusal->bareName.assign(oldName);
         refusal->newName.assign(newName);
         refusal->reason = reason;
         refusal->systemError = systemError;
         refusal->leftAs = std::move(leftAs);
+        refusal->holderName = std::move(holderName);
     }
     return false;
 }
@@ -434,9 +448,16 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     FoldName(newName, folder.newFolded_);
     folder.index_.Prefetch(folder.oldFolded_);
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
+    // Looked up only for a refusal that asks for it: the index knows folded names only.
+    const auto holder = [&folder, refusal] {
+        return refusal == nullptr
+                   ? std::string()
+                   : folder.holders_.Find(folder.descriptor_.Get(), folder.newFolded_,
+                                          folder.oldName_, folder.newName_);
+    };
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
-        return Refuse(refusal, oldName, wantedName, rfNameTaken, 0);
+        return Refuse(refusal, oldName, wantedName, rfNameTaken, 0, {}, holder());
     }
     int error = 0;
     if (caseOnly && folder.ignoresCase_) {
@@ -455,8 +476,19 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
         // later call would fail the same way, one round trip or time-out each.
         folder.volumeGone_ = error;
     }
+    std::string emptyLeftAs = std::move(folder.emptyLeftAs_);
+    folder.emptyLeftAs_.clear();
+    if (!emptyLeftAs.empty()) {
+        // An entry of that name now, whose name no later rename may take.
+        std::string emptyFolded;
+        FoldName(emptyLeftAs, emptyFolded);
+        folder.index_.Add(emptyFolded);
+        folder.holders_.Forget();
+    }
     if (error != 0) {
+        std::string holderName = ReasonFor(error) == rfNameTaken ? holder() : std::string();
         if (!folder.leftAs_.empty()) {
+            folder.holders_.Forget();
             // Neither brought on nor back: the file is an entry of that name now.
             if (!folder.leftUnderOldNameToo_) {
                 folder.index_.Remove(folder.oldFolded_);
@@ -466,13 +498,16 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
             folder.index_.Add(folder.newFolded_);
             std::string leftAs = std::move(folder.leftAs_);
             folder.leftAs_.clear();
-            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs));
+            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs),
+                          std::move(holderName), std::move(emptyLeftAs));
         }
-        return RefuseFor(refusal, oldName, wantedName, error);
+        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
+                      std::move(holderName), std::move(emptyLeftAs));
     }
     if (!caseOnly) {
         folder.index_.Remove(folder.oldFolded_);
         folder.index_.Add(folder.newFolded_);
     }
+    folder.holders_.Moved(folder.oldFolded_, folder.oldName_, folder.newFolded_, folder.newName_);
     return true;
 }

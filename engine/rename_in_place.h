@@ -5,6 +5,7 @@
 
 #include "engine/file_descriptor.h"
 #include "engine/folded_name_index.h"
+#include "engine/holder_names.h"
 #include "engine/run_report.h"
 
 #include <functional>
@@ -69,6 +70,7 @@ private:
     // refused with it, without a call.
     int volumeGone_ = 0;
     TFoldedNameIndex index_;
+    THolderNames holders_;
     std::string oldFolded_;
     std::string newFolded_;
     std::string oldName_;
@@ -77,6 +79,8 @@ private:
     // leftUnderOldNameToo_, a second name of the file, whose old name could not be removed.
     std::string leftAs_;
     bool leftUnderOldNameToo_ = false;
+    // An empty placeholder of the rename that could not be removed and stays under this name.
+    std::string emptyLeftAs_;
 };
 
 // The name that RenameInPlace gives a file asked to become `newName`: without the dots and
@@ -88,6 +92,7 @@ std::string_view StoredNewName(std::string_view oldName, std::string_view newNam
 // with the file left as it was: a name taken by another entry (letter case not counting), an empty
 // name, "." or "..", a name holding '/' or a NUL byte, a name the file system does not take, an old
 // name that is gone. When the file keeps its name, `refusal` (if given) is filled with why, and
-// with the name the file was left under should it be neither the old nor the new one.
+// with the name the file was left under should it be neither the old nor the new one, and with
+// the name of an empty placeholder of its own that it could not remove.
 bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
                    TRefusal* refusal = nullptr);

@@ -26,6 +26,10 @@ struct TRefusal {
     // For rfNameTaken: the entry that holds newName, spelt as on disk ("X1.TXT" where "x1.txt"
     // was wanted); empty where the holder is not known.
     std::string holderName;
+    // Set when an empty file that the rename made to hold the new name could be removed neither
+    // by the rename nor after it, and stays under this name; the file itself is under bareName,
+    // or where leftAs says.
+    std::string emptyFileLeftAs = {};
 };
 
 struct TRunReport {

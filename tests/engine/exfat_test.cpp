@@ -73,6 +73,34 @@ TEST_F(Exfat, NameDifferingOnlyInCaseIsRefused) {
     EXPECT_EQ(ProcessedTotal, totalBefore + 1);
 }
 
+// The refusal names the holder as exFAT spells it, whatever letter case was wanted.
+TEST_F(Exfat, RefusalNamesTheHolderAsSpeltOnDisk) {
+    struct TRow {
+        std::vector<std::string> files;
+        std::string base;
+        std::string wanted;
+        std::string holder;
+    };
+    const TRow rows[] = {
+        {{"a.txt", "X1.TXT"}, "x", "x1.txt", "X1.TXT"},
+        {{"b.jpg", "ФОТО1.JPG"}, "фото", "фото1.jpg", "ФОТО1.JPG"},
+        {{"c.txt", "Σ1.TXT"}, "σ", "σ1.txt", "Σ1.TXT"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.wanted);
+        TTestFolder folder(Folder().Path());
+        folder.Create(row.files);
+        TNumberingOptions options;
+        TRunReport report;
+        RenameNumbered(folder.Select({row.files[0]}), row.base, options, report);
+        EXPECT_EQ(folder.Listing(), ExpectedListing(row.files, {}));
+        ASSERT_EQ(report.refusals.size(), 1u);
+        EXPECT_EQ(report.refusals[0].reason, rfNameTaken);
+        EXPECT_EQ(report.refusals[0].newName, row.wanted);
+        EXPECT_EQ(report.refusals[0].holderName, row.holder);
+    }
+}
+
 // exFAT through FUSE takes neither the no-replace flag nor hard links: the last way must
 // still rename to free names and refuse taken ones.
 TEST_F(Exfat, ChainOfNamesInSelectionOrder) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct TCallsCase {
     int files;
     double mostCallsPerFile; // a case-only rename is two moves
 };
+
+// A case prints as its name: ctest's names then hold no bytes of the parameter.
+void PrintTo(const TCallsCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 std::string OldName(TRun run, int i) {
     return run == ruNumbered ? "IMG_" + std::to_string(i + 1000) + ".JPG"

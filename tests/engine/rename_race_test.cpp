@@ -43,6 +43,7 @@ TEST(RenameRace, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
         EXPECT_FALSE(RenameInPlace(renameFolder, "a.txt", "a.TXT", &refusal));
         EXPECT_EQ(refusal.reason, rfNameTaken);
         EXPECT_EQ(refusal.leftAs, "");
+        EXPECT_EQ(refusal.holderName, "a.TXT") << "unknown to the folder's index, found on disk";
         const TListing expected = {{"a.txt", TTestFolder::ContentFor("a.txt")},
                                    {"a.TXT", "other program"}};
         EXPECT_EQ(folder.Listing(), expected);
@@ -74,6 +75,7 @@ TEST(RenameRace, NewNameTakenAfterItWasFoundFree) {
         TRefusal refusal;
         EXPECT_FALSE(RenameInPlace(renameFolder, "a.txt", "b.txt", &refusal));
         EXPECT_EQ(refusal.reason, rfNameTaken);
+        EXPECT_EQ(refusal.holderName, "b.txt");
         const TListing expected = {{"a.txt", TTestFolder::ContentFor("a.txt")},
                                    {"b.txt", "other program"}};
         EXPECT_EQ(folder.Listing(), expected);

@@ -9,6 +9,8 @@
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
 
+#include "call_hooks.h"
+#include "engine/rename_in_place.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +34,21 @@ struct TSeenRefusal {
     TRefusalReason reason;
     int systemError;
     std::string leftAs;
+    std::string holderName = {};
     bool operator==(const TSeenRefusal&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const TSeenRefusal& refusal) {
     return out << refusal.bareName << " -> " << refusal.newName << " reason " << refusal.reason
-               << " errno " << refusal.systemError << " left as '" << refusal.leftAs << "'";
+               << " errno " << refusal.systemError << " left as '" << refusal.leftAs
+               << "' held by '" << refusal.holderName << "'";
 }
 
 std::vector<TSeenRefusal> Seen(const TRunReport& report) {
     std::vector<TSeenRefusal> seen;
     for (const TRefusal& refusal : report.refusals) {
         seen.push_back({refusal.bareName, refusal.newName, refusal.reason, refusal.systemError,
-                        refusal.leftAs});
+                        refusal.leftAs, refusal.holderName});
     }
     return seen;
 }
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    RenameNumbered(selection, "Photo", options, report);
                                },
                                {{"IMG_2.jpg", "Photo2.jpg"}},
-                               {"IMG_1.jpg", "Photo1.jpg", rfNameTaken, 0, ""}},
+                               {"IMG_1.jpg", "Photo1.jpg", rfNameTaken, 0, "", "photo1.JPG"}},
                     TTakenCase{"ReplaceExtensions",
                                {"notes.doc", "NOTES.TXT", "memo.doc"},
                                {"notes.doc", "memo.doc"},
@@ -99,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ReplaceExtensions(selection, "txt", report);
                                },
                                {{"memo.doc", "memo.txt"}},
-                               {"notes.doc", "notes.txt", rfNameTaken, 0, ""}},
+                               {"notes.doc", "notes.txt", rfNameTaken, 0, "", "NOTES.TXT"}},
                     TTakenCase{"ChangeExtensionCaseLower",
                                {"photo.JPG", "PHOTO.jpg", "clip.MOV"},
                                {"photo.JPG", "clip.MOV"},
@@ -107,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ChangeExtensionCase(selection, cdLower, report);
                                },
                                {{"clip.MOV", "clip.mov"}},
-                               {"photo.JPG", "photo.jpg", rfNameTaken, 0, ""}},
+                               {"photo.JPG", "photo.jpg", rfNameTaken, 0, "", "PHOTO.jpg"}},
                     TTakenCase{"ChangeExtensionCaseUpper",
                                {"song.mp3", "Song.MP3", "clip.mov"},
                                {"song.mp3", "clip.mov"},
@@ -115,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ChangeExtensionCase(selection, cdUpper, report);
                                },
                                {{"clip.mov", "clip.MOV"}},
-                               {"song.mp3", "song.MP3", rfNameTaken, 0, ""}}),
+                               {"song.mp3", "song.MP3", rfNameTaken, 0, "", "Song.MP3"}}),
     [](const testing::TestParamInfo<TTakenCase>& info) { return info.param.what; });
 
 TEST(RunReport, EachReasonOnARealFolder) {
@@ -148,7 +152,7 @@ TEST(RunReport, EachReasonOnARealFolder) {
         {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""},
         {"dots.doc", "..", rfNameNotAllowed, 0, ""},
         {"slash.doc", "a/b.txt", rfNameNotAllowed, 0, ""},
-        {"taken.doc", "taken.txt", rfNameTaken, 0, ""},
+        {"taken.doc", "taken.txt", rfNameTaken, 0, "", "taken.TXT"},
     };
     EXPECT_EQ(Seen(report), expected);
 }
@@ -206,7 +210,8 @@ TEST(RunReport, NoRunSeesAnotherRunsLeftovers) {
     ReplaceExtensions(folder.Select({"b.doc", "README"}), "txt", second);
 
     const std::vector<TSeenRefusal> firstRefusals = {
-        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""}, {"c.doc", "c.txt", rfNameTaken, 0, ""}};
+        {"gone.doc", "gone.txt", rfFileGone, ENOENT, ""},
+        {"c.doc", "c.txt", rfNameTaken, 0, "", "C.TXT"}};
     EXPECT_EQ(Seen(first), firstRefusals);
     EXPECT_EQ(first.visited.load(), 3);
     EXPECT_EQ(first.renamed, 1);
@@ -381,6 +386,60 @@ TEST(RunReport, ReadOnlyFolderAndBusyName) {
         EXPECT_EQ(busy.refusals, expectedBusy);
     }
     EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
+}
+
+// Where the clean-up after a failed step fails too, the report says what stays: the file under
+// the new name as well (a link that cannot be removed), or an empty placeholder there; and that
+// name counts as taken from then on.
+TEST(RunReport, WhatAFailedCleanUpLeavesIsReported) {
+    struct TRow {
+        const char* what;
+        TRenameFolder::TNoReplaceWay way;
+        TCallKind failing; // fails once on b.txt, and every unlinkat with it
+        std::string leftAs;
+        std::string emptyFileLeftAs;
+        std::string contentUnderB;
+    };
+    const TRow rows[] = {
+        {"link then unlink, look-up of the link", TRenameFolder::nwLinkThenUnlink, ckFstatat,
+         "b.txt", "", TTestFolder::ContentFor("a.txt")},
+        {"check then rename, the rename", TRenameFolder::nwCheckThenRename, ckRenameat, "", "b.txt",
+         ""},
+        {"check then rename, look-up of the placeholder", TRenameFolder::nwCheckThenRename,
+         ckFstatat, "", "b.txt", ""},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TTestFolder folder;
+        folder.Create({"a.txt", "c.txt"});
+        TRenameFolder renameFolder(folder.Path(), row.way);
+        TCallHooks hooks;
+        bool failed = false;
+        hooks.fail = [&](const TSystemCall& call) {
+            if (call.kind == ckUnlinkat) {
+                return EIO;
+            }
+            const bool onB = call.name == "b.txt" || call.target == "b.txt";
+            if (!failed && call.kind == row.failing && onB) {
+                failed = true;
+                return ENOSPC; // not EIO, after which the folder's volume counts as gone
+            }
+            return 0;
+        };
+        TRefusal refusal;
+        EXPECT_FALSE(RenameInPlace(renameFolder, "a.txt", "b.txt", &refusal));
+        EXPECT_EQ(refusal.systemError, ENOSPC);
+        EXPECT_EQ(refusal.leftAs, row.leftAs);
+        EXPECT_EQ(refusal.emptyFileLeftAs, row.emptyFileLeftAs);
+        const std::map<std::string, std::string> expected = {
+            {"a.txt", TTestFolder::ContentFor("a.txt")},
+            {"b.txt", row.contentUnderB},
+            {"c.txt", TTestFolder::ContentFor("c.txt")}};
+        EXPECT_EQ(folder.Listing(), expected);
+        EXPECT_FALSE(RenameInPlace(renameFolder, "c.txt", "B.TXT", &refusal));
+        EXPECT_EQ(refusal.reason, rfNameTaken);
+        EXPECT_EQ(refusal.holderName, "b.txt");
+    }
 }
 
 } // namespace

@@ -138,6 +138,7 @@ public:
         TRunReport report;
         RunOnEngine(scenario_.run, folder_.Select(scenario_.selection), report);
         listing_ = folder_.Listing();
+        refusals_ = report.refusals;
         const auto& listing = listing_;
         std::ostringstream broken;
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
@@ -245,7 +246,8 @@ public:
     }
 
     // What the run left, as one line: each entry as name=origin, origin being the file whose
-    // content it holds, or nothing for an empty file. Passing names without their serial.
+    // content it holds, or nothing for an empty file; then where the report says a refused file
+    // was left. Passing names without their serial.
     std::string Outcome() const {
         static const std::regex passing("zelumbar-[0-9]+-[0-9]+-");
         std::string outcome;
@@ -257,7 +259,45 @@ public:
             outcome += (outcome.empty() ? "" : "\t") +
                        std::regex_replace(name, passing, "zelumbar-<pid>-<n>-") + "=" + origin;
         }
+        // Where the report says a refused file, or an empty one of the run's making, was left.
+        for (const TRefusal& refusal : refusals_) {
+            if (!refusal.leftAs.empty()) {
+                outcome += "\treported: " + refusal.bareName + " left as " +
+                           std::regex_replace(refusal.leftAs, passing, "zelumbar-<pid>-<n>-");
+            }
+            if (!refusal.emptyFileLeftAs.empty()) {
+                outcome +=
+                    "\treported: an empty file left as " +
+                    std::regex_replace(refusal.emptyFileLeftAs, passing, "zelumbar-<pid>-<n>-");
+            }
+        }
         return outcome;
+    }
+
+    // What the run left and its report does not say: a file under a second name, an empty file
+    // of its own making.
+    std::string Unreported() const {
+        std::ostringstream broken;
+        std::set<std::string> reported;
+        for (const TRefusal& refusal : refusals_) {
+            reported.insert(refusal.leftAs);
+            reported.insert(refusal.emptyFileLeftAs);
+        }
+        std::map<std::string, std::string> nameOfContent;
+        for (const auto& [name, content] : listing_) {
+            if (content.empty() && reported.count(name) == 0) {
+                broken << "an empty file '" << name << "', not reported\n";
+            }
+            if (content.empty()) {
+                continue;
+            }
+            const auto [first, added] = nameOfContent.emplace(content, name);
+            if (!added && reported.count(name) == 0 && reported.count(first->second) == 0) {
+                broken << "'" << content << "' under '" << first->second << "' and '" << name
+                       << "', neither reported\n";
+            }
+        }
+        return broken.str();
     }
 
     // The least a run may leave whatever fails: every file still there, the other program's
@@ -334,6 +374,7 @@ private:
     std::map<std::string, std::string> actorFiles_;
     std::map<std::string, std::string> movedAway_;
     std::map<std::string, std::string> listing_;
+    std::vector<TRefusal> refusals_;
 };
 
 const TRenameFolder::TNoReplaceWay kWays[] = {
@@ -429,7 +470,7 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
                         pinnedBeyondOneFault += faulty.Check().empty() ? 0 : 1;
                         tally.Add(std::string(wayName) + ", " + CallName(callKind) +
                                       " at one call, every unlinkat too (pinned)",
-                                  faulty.NothingLost() +
+                                  faulty.NothingLost() + faulty.Unreported() +
                                       pinned.Compare(what.str(), faulty.Outcome()),
                                   what.str());
                     }

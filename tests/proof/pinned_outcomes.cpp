@@ -27,8 +27,9 @@ TPinnedOutcomes::~TPinnedOutcomes() {
         file
             << "# What each case leaves, pinned by tests/proof/fault_matrix_test.cpp: the case,\n"
                "# then each entry of the folder as name=origin, origin being the name of the file\n"
-               "# whose content it holds, or nothing for an empty file. Written by the test with\n"
-               "# ZELUMBAR_PROOF_REPIN=1.\n";
+               "# whose content it holds, or nothing for an empty file; then each\n"
+               "# \"reported: <file> left as <name>\" and \"reported: an empty file left as\n"
+               "# <name>\" of the run's report. Written by the test with ZELUMBAR_PROOF_REPIN=1.\n";
         for (const auto& [name, outcome] : seen_) {
             file << name << '\t' << outcome << '\n';
         }

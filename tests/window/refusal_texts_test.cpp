@@ -73,6 +73,15 @@ private slots:
         QCOMPARE(RefusalListLine(refusal), text);
     }
 
+    // An empty placeholder that could not be removed is told beside the reason, under its name.
+    void emptyFileLeftIsTold() {
+        TRefusal refusal = Refused(rfOtherError, EIO);
+        refusal.emptyFileLeftAs = "Фото1.txt";
+        QCOMPARE(RefusalListLine(refusal),
+                 QStringLiteral("«a.txt»: ошибка ввода-вывода: носитель повреждён или извлечён; "
+                                "под именем «Фото1.txt» остался пустой файл"));
+    }
+
     // Every error a rename or a folder read can meet has words of the program's own, whichever
     // reason the engine files it under.
     void everyListedErrorInRussian_data() {

@@ -923,13 +923,14 @@ private slots:
         QTest::newRow("a taken name")
             << QStringList{"Foto1.JPG"} << changeName << QStringList{"b.JPG", "Foto2", "Foto3.txt"}
             << "2"
-            << "Не переименованы: 1 из 3" << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято"};
+            << "Не переименованы: 1 из 3"
+            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято файлом «Foto1.JPG»"};
         QTest::newRow("taken in another letter case")
             << QStringList{"foto1.jpg", "FOTO3.TXT"} << changeName
             << QStringList{"b.JPG", "Foto2", "a.txt"} << "1"
             << "Не переименованы: 2 из 3"
-            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято",
-                           "«a.txt»: имя «Foto3.txt» уже занято"};
+            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято файлом «foto1.jpg»",
+                           "«a.txt»: имя «Foto3.txt» уже занято файлом «FOTO3.TXT»"};
         QTest::newRow("a file gone before the run")
             << QStringList{}
             << QStringList{"browse",       "SpeedButton5", "type:md",     "remove:c",
@@ -1045,8 +1046,6 @@ private slots:
         QCOMPARE(list.heading, QStringLiteral("Не переименованы: 30 из 30:"));
         QCOMPARE(list.text.split('\n').size(), 30);
         QCOMPARE(list.copied, list.text);
-        if (form_->LastReport->refusals[0].holderName.empty())
-            QEXPECT_FAIL("", "the engine does not name the holder of a taken name yet", Continue);
         QCOMPARE(list.text.split('\n'), expected);
         QVERIFY(list.readOnly);
         QVERIFY(list.scrolls);

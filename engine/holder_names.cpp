@@ -1,0 +1,85 @@
+#include "engine/holder_names.h"
+
+#include "engine/case_folding.h"
+#include "engine/file_descriptor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+namespace {
+
+// A miss reads the folder again only once the look-ups since the last reading pay for it at
+// this many entries each: 100 000 refusals in a 100 000-entry folder cost 64 readings at most.
+constexpr std::size_t kEntriesPerLookup = 64;
+
+} // namespace
+
+// Past the table of system calls: the listing changes nothing on disk, and where it fails the
+// refusal only goes without its holder.
+void THolderNames::Read(int folder) {
+    read_ = true;
+    lookupsSinceRead_ = 0;
+    spelledByFolded_.clear();
+    TFileDescriptor listing(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    DIR* entries = listing.Valid() ? fdopendir(listing.Get()) : nullptr;
+    if (entries == nullptr) {
+        return;
+    }
+    listing.Release();  // closedir closes it
+    rewinddir(entries); // the copy shares the position where the folder's first reading ended
+    std::string folded;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            FoldName(name, folded);
+            spelledByFolded_.emplace(folded, name);
+        }
+    }
+    closedir(entries);
+}
+
+std::string THolderNames::Lookup(const std::string& folded, std::string_view self,
+                                 std::string_view wanted) const {
+    std::string holder;
+    const auto [first, last] = spelledByFolded_.equal_range(folded);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second == wanted) {
+            return entry->second;
+        }
+        if (holder.empty() && entry->second != self) {
+            holder = entry->second;
+        }
+    }
+    return holder;
+}
+
+std::string THolderNames::Find(int folder, const std::string& folded, std::string_view self,
+                               std::string_view wanted) {
+    const bool readNow = !read_;
+    if (readNow) {
+        Read(folder);
+    }
+    std::string holder = Lookup(folded, self, wanted);
+    ++lookupsSinceRead_;
+    if (holder.empty() && !readNow &&
+        lookupsSinceRead_ * kEntriesPerLookup > spelledByFolded_.size()) {
+        Read(folder); // another program may have put it there since
+        holder = Lookup(folded, self, wanted);
+    }
+    return holder;
+}
+
+void THolderNames::Moved(const std::string& fromFolded, std::string_view from,
+                         const std::string& toFolded, std::string_view to) {
+    if (!read_) {
+        return;
+    }
+    const auto [first, last] = spelledByFolded_.equal_range(fromFolded);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second == from) {
+            spelledByFolded_.erase(entry);
+            break;
+        }
+    }
+    spelledByFolded_.emplace(toFolded, to);
+}
