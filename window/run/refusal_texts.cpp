@@ -50,9 +50,10 @@ QString RefusalReasonText(const TRefusal& refusal) {
     }
     if (!refusal.leftAs.empty())
         text += QStringLiteral("; файл оставлен под именем %1").arg(NameText(refusal.leftAs));
-    if (!refusal.emptyFileLeftAs.empty())
+    if (!refusal.emptyFileLeftAs.empty()) {
         text += QStringLiteral("; под именем %1 остался пустой файл")
                     .arg(NameText(refusal.emptyFileLeftAs));
+    }
     return text;
 }
 
