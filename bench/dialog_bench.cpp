@@ -128,7 +128,9 @@ void BenchDialog(benchmark::State& state, const std::string& parent, const std::
         auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
         dialog->show();
         double stall = 0;
-        while (dialog->IsReading()) {
+        // The start folder is settled off the GUI thread first (a kept folder that is gone: the
+        // current one); the list is ready once that folder is read.
+        while (dialog->IsReading() || dialog->Folder() != folder) {
             const double slice = Now();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             stall = std::max(stall, Now() - slice);
