@@ -1,5 +1,7 @@
 #include "engine/run_journal.h"
 
+#include "engine/mount_table.h"
+
 #include "engine/file_descriptor.h"
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -166,22 +169,15 @@ std::uint64_t ProcessStartTime(std::int64_t processId) {
 
 std::string VolumeOf(dev_t device) {
     // The mount of the device names its source, which udev links by UUID or label.
-    std::ifstream mounts("/proc/self/mountinfo");
+    std::ifstream table("/proc/self/mountinfo");
     const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::string line;
     std::string source;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers;
-        fields >> id >> parent >> numbers;
-        const std::size_t dash = line.find(" - ");
-        if (numbers != wanted || dash == std::string::npos) {
-            continue;
+    for (const TMount& mount : ParseMountInfo(
+             {std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()})) {
+        if (mount.device == wanted) {
+            source = mount.source;
+            break;
         }
-        std::istringstream rest(line.substr(dash + 3));
-        std::string type;
-        rest >> type >> source;
-        break;
     }
     if (source.empty() || source[0] != '/') {
         return {};

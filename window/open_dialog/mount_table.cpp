@@ -5,24 +5,6 @@
 
 namespace {
 
-// The table writes a blank, a tab, a line break and a backslash as three octal digits.
-std::string Unescaped(const std::string& field) {
-    std::string text;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (std::all_of(digits.begin(), digits.end(),
-                            [](char c) { return c >= '0' && c <= '7'; })) {
-                text += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        text += field[i];
-    }
-    return text;
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -58,27 +40,6 @@ bool IsNetwork(const std::string& fsType) {
 }
 
 } // namespace
-
-std::vector<TMount> ParseMountInfo(const std::string& text) {
-    std::vector<TMount> mounts;
-    std::stringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::stringstream fields(line);
-        std::vector<std::string> before; // id, parent, device, root, mount point, options, tags
-        std::string field;
-        while (fields >> field && field != "-")
-            before.push_back(field);
-        TMount mount;
-        if (before.size() < 6 || field != "-" || !(fields >> mount.fsType >> mount.source))
-            continue;
-        fields >> mount.superOptions;
-        mount.mountPoint = Unescaped(before[4]);
-        mount.source = Unescaped(mount.source);
-        mounts.push_back(std::move(mount));
-    }
-    return mounts;
-}
 
 std::vector<TMount> UserVolumes(const std::vector<TMount>& mounts, const std::string& userName,
                                 unsigned uid, const std::string& home) {

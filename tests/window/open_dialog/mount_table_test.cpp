@@ -41,6 +41,8 @@ private slots:
                  QByteArray("/media/anna/CANON EOS"));
         QCOMPARE(QByteArray::fromStdString(mounts[3].fsType), QByteArray("vfat"));
         QCOMPARE(QByteArray::fromStdString(mounts[3].source), QByteArray("/dev/sdb1"));
+        // The run's journal finds the card's volume by this number.
+        QCOMPARE(QByteArray::fromStdString(mounts[3].device), QByteArray("8:17"));
         QCOMPARE(QByteArray::fromStdString(mounts[5].superOptions),
                  QByteArray("rw,user_id=1000,group_id=1000"));
     }

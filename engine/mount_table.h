@@ -1,0 +1,18 @@
+// The kernel's table of mounts as /proc/self/mountinfo gives it: plain text in, plain values
+// out, so that it is tested on recorded tables. The journal finds a folder's volume in it; the
+// open dialog, the volumes it shows among its places.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TMount {
+    std::string device;     // "8:17", the major and minor number of the mounted device
+    std::string mountPoint; // escapes of the table (\040 for a blank) undone
+    std::string fsType;     // "ext4", "fuseblk", "fuse.sshfs", "cifs"...
+    std::string source;     // "/dev/sdb1", "user@host:/srv"...
+    std::string superOptions;
+};
+
+// One mount a line, in the table's order; a line that does not parse is left out.
+std::vector<TMount> ParseMountInfo(const std::string& text);
