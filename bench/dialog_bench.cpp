@@ -25,7 +25,7 @@
 // 100 000 dated photos, above the same dialog over 100 000 files of as long names that carry no
 // date.
 #include "engine/extension_case.h"
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"

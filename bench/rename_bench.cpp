@@ -13,7 +13,7 @@
 // then rename); beside the times, the calls per file of each way, counted in the same table.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/run_journal.h"
 #include "engine/system_calls.h"

@@ -11,7 +11,7 @@
 //   shot_time_bench [--shot_time_bench_dir=FOLDER]... [--shot_time_bench_smoke] [benchmark flags]
 //
 // FOLDER defaults to the current directory and /dev/shm.
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "window/open_dialog/folder_entry.h"
 #include "window/open_dialog/shot_time/exif_shot_time.h"
 #include "window/open_dialog/shot_time/shot_time.h"

@@ -1,7 +1,7 @@
 #include "engine/holder_names.h"
 
 #include "engine/case_folding.h"
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 //              the only step that touches the file system
 #pragma once
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "engine/run_report.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // as the same name, whatever the file system underneath does.
 #pragma once
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "engine/folded_name_index.h"
 #include "engine/holder_names.h"
 #include "engine/run_report.h"

@@ -2,7 +2,7 @@
 
 #include "engine/mount_table.h"
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <atomic>
 #include <cerrno>

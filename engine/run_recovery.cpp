@@ -1,7 +1,7 @@
 #include "engine/run_recovery.h"
 
 #include "engine/case_folding.h"
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
 

@@ -1,6 +1,6 @@
 #include "exfat_mount.h"
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <cstdio>
 #include <cstdlib>

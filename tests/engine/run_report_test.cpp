@@ -3,7 +3,7 @@
 // drops root or mounts the folder read-only in a mount namespace of its own.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"

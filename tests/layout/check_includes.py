@@ -8,6 +8,7 @@ import sys
 
 # From the bottom up; the folders of one line know nothing of each other.
 LAYERS = [
+    ["handles"],
     ["engine"],
     ["window/texts", "window/open_dialog/shot_time"],
     ["window/open_dialog", "window/run"],
@@ -27,7 +28,7 @@ def folder_of(path):
 edges = {}
 unit_edges = {}  # unit (a path without its suffix) -> the units whose headers it includes
 faults = []
-for source in sorted(top.glob("engine/**/*")) + sorted(top.glob("window/**/*")):
+for source in [s for folder in ("handles", "engine", "window") for s in sorted(top.glob(folder + "/**/*"))]:
     if source.suffix not in (".h", ".cpp"):
         continue
     relative = source.relative_to(top).as_posix()

@@ -2,7 +2,7 @@
 // changing the folder just before each call: whatever happens, every file is still there once
 // under a visible name, no file of the other actor is replaced or removed, and the run's report
 // lists each file that did not get its new name.
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "engine/run_report.h"
 
 #include "call_interposer.h"

@@ -2,7 +2,7 @@
 
 #include "window/open_dialog/natural_order.h"
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <algorithm>
 #include <cerrno>

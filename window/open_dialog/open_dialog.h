@@ -2,7 +2,7 @@
 // current directory stays as it was: the renames work in the folder of each chosen file.
 #pragma once
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <QStringList>
 

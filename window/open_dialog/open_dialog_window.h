@@ -5,7 +5,7 @@
 // for the disk.
 #pragma once
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <QDialog>
 

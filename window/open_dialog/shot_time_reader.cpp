@@ -1,6 +1,6 @@
 #include "window/open_dialog/shot_time_reader.h"
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "window/open_dialog/shot_time/shot_time.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // so that a run can be stopped between two files rather than cut between the steps of one.
 #pragma once
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 
 #include <QObject>
 

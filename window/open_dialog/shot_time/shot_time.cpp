@@ -1,6 +1,6 @@
 #include "window/open_dialog/shot_time/shot_time.h"
 
-#include "engine/file_descriptor.h"
+#include "handles/file_descriptor.h"
 #include "window/open_dialog/shot_time/exif_shot_time.h"
 #include "window/open_dialog/shot_time/file_regions.h"
 #include "window/open_dialog/shot_time/heif_exif.h"
