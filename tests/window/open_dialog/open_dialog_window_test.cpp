@@ -539,10 +539,11 @@ private slots:
         const TOutcome outcome =
             UseDialog(top.path() + "/mid/shown", [&](TOpenDialogWindow* dialog) {
                 before = dialog->Folder();
-                if (removed.isEmpty())
+                if (removed.isEmpty()) {
                     *failing = true;
-                else
+                } else {
                     QVERIFY(QDir(top.path() + "/" + removed).removeRecursively());
+                }
                 Key(Qt::Key_F5);
                 QVERIFY(WaitShown(dialog));
                 after = dialog->Folder();
