@@ -4,6 +4,7 @@
 // not be acted on: cut short, garbage, of a process still running, of a folder not there now.
 #include "engine/extension_case.h"
 #include "engine/numbered_renaming.h"
+#include "engine/process_identity.h"
 #include "engine/run_journal.h"
 #include "engine/run_recovery.h"
 

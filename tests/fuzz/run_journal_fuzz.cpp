@@ -1,7 +1,7 @@
 // The journal reader on any bytes, as a journal cut short, overwritten or made by hand reaches
 // it at the next start: it never reads past the text, and what it takes for whole is written
 // back to the same journal.
-#include "engine/run_journal.h"
+#include "engine/journal_format.h"
 
 #include <cstdint>
 #include <cstdlib>
