@@ -370,6 +370,33 @@ TEST(RunJournal, EmptyFileUnderANameHeldBeforeTheRunStays) {
     EXPECT_TRUE(fs::exists(left.folder.PathOf("X1.txt")));
 }
 
+// The folder's listing cannot be made (the descriptor table full, say): the descriptor made for
+// it is closed all the same, and nothing is moved without the listing.
+TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
+    TLeftOver left;
+    left.Write();
+    const int before = OpenDescriptorCount();
+    TRecovery recovery;
+    int failed = 0;
+    {
+        TCallHooks hooks;
+        int listings = 0;
+        hooks.fail = [&](const TSystemCall& call) {
+            // All but the journal folder's own listing.
+            if (call.kind == ckFdopendir && ++listings > 1) {
+                ++failed;
+                return EMFILE;
+            }
+            return 0;
+        };
+        recovery = RecoverInterruptedRuns(left.journals);
+    }
+    EXPECT_GE(failed, 2) << "the repair's listing and its rename folder's";
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(left.folder.Listing(), left.AsLeft());
+}
+
 // 10 000 planned renames, the run cut in the middle of its 5 000th.
 TEST(RunJournal, LargeRunCutMidwayIsPutRight) {
     TTestFolder folder;
