@@ -32,7 +32,9 @@ std::string PassingName(std::string_view oldName, std::int64_t processId, std::u
         std::string(kPrefix) + std::to_string(processId) + "-" + std::to_string(serial) + "-";
     if (passing.size() + oldName.size() > kLongestName) {
         std::size_t cut = passing.size() + oldName.size() - kLongestName;
-        while (cut < oldName.size() && (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
+        // At least its last byte stays, even of a name that is not UTF-8.
+        while (cut + 1 < oldName.size() &&
+               (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
             ++cut;
         }
         oldName.remove_prefix(cut);

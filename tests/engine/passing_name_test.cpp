@@ -43,6 +43,16 @@ TEST(PassingName, ReadsBackForItsOldNameAtEveryLength) {
     }
 }
 
+// A long name that is not UTF-8 has no character's start to cut at: it still reads back.
+TEST(PassingName, LongNameOfNoCharactersReadsBack) {
+    const std::string oldName(300, '\x80');
+    const std::string passing = PassingName(oldName, 1, 2);
+    EXPECT_EQ(passing.size(), kLongestName);
+    TPassingName parsed;
+    ASSERT_TRUE(ParsePassingName(passing, parsed));
+    EXPECT_TRUE(IsPassingNameOf(passing, parsed, oldName));
+}
+
 TEST(PassingName, OtherNamesAreNoPassingNames) {
     TPassingName parsed;
     for (const char* name :
