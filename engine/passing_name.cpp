@@ -31,11 +31,14 @@ std::string PassingName(std::string_view oldName, std::int64_t processId, std::u
     std::string passing =
         std::string(kPrefix) + std::to_string(processId) + "-" + std::to_string(serial) + "-";
     if (passing.size() + oldName.size() > kLongestName) {
-        std::size_t cut = passing.size() + oldName.size() - kLongestName;
-        // At least its last byte stays, even of a name that is not UTF-8.
-        while (cut + 1 < oldName.size() &&
-               (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
+        const std::size_t over = passing.size() + oldName.size() - kLongestName;
+        std::size_t cut = over;
+        while (cut < oldName.size() && (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
             ++cut;
+        }
+        // A name that is not UTF-8 may hold no character's start there: cut at the byte.
+        if (cut == oldName.size()) {
+            cut = over;
         }
         oldName.remove_prefix(cut);
     }

@@ -13,8 +13,8 @@
 constexpr std::size_t kLongestName = 255;
 
 // Not hidden, and holding the old name, so that a file that has to stay there is found by it.
-// The old name is cut at the front, at a character's start, where the whole would be longer
-// than kLongestName.
+// The old name is cut at the front, at a character's start (at the byte, in a name that is not
+// UTF-8 and has none there), where the whole would be longer than kLongestName.
 std::string PassingName(std::string_view oldName, std::int64_t processId, std::uint32_t serial);
 
 // What a passing name tells: the process that made it, its serial and what it holds of the old
