@@ -6,6 +6,7 @@
 
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/name_limit.h"
 #include "engine/run_report.h"
 #include "window/error_box.h"
 #include "window/main_window.h"
@@ -89,6 +90,27 @@ void ShowRefusalList(const QString& line, const std::vector<TRefusal>& refusals)
     box.exec();
 }
 
+// What the name page says instead of starting a run whose every rename, or whose longest
+// name, the folder could not take; empty when the run may start. A start number that does not
+// convert is left to the run, which refuses it before any file is touched.
+QString RefusedNameText(const TSelection& selection, const std::string& text) {
+    if (text.find('/') != std::string::npos)
+        return QStringLiteral("Имя не может содержать «/»!");
+    const TNameLimit limit = SelectionNameLimit(selection);
+    std::int64_t longest = 0;
+    if (RenameMode == rmChangeName) {
+        std::int32_t start = 0;
+        if (NumberingOptions.UseStartNumber &&
+            !ParseIntegerText(NumberingOptions.StartNumberText, start))
+            return {};
+        longest = LongestNumberedName(selection, text, FirstNumber(NumberingOptions, start),
+                                      NumberingOptions.TwoDigit, limit.unit);
+    } else {
+        longest = LongestReplacedName(selection, text, limit.unit);
+    }
+    return NamePasses(longest, limit) ? QString() : QStringLiteral("Слишком длинное имя!");
+}
+
 } // namespace
 
 void ShowFinishPage(TForm1& form) {
@@ -100,13 +122,25 @@ void ShowFinishPage(TForm1& form) {
     // Beside «Всего переименовано:» the files that bear their new names: ProcessedTotal, the
     // files visited, would count the refused ones as renamed too.
     form.Label6->setText(QString::number(report.renamed));
-    form.Label3->setText(QStringLiteral("Завершено!"));
+    // A run stopped before its last file says so, and how many files it never reached.
+    const std::int32_t visited = report.visited.load();
+    const bool stopped = report.stopRequested.load() && visited < SelectionCount;
+    form.Label3->setText(stopped ? QStringLiteral("Остановлено!") : QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
     const bool refused = !report.refusals.empty();
     if (refused)
-        form.Label7->setText(RefusedLine(report.refusals.size(), report.visited.load()));
+        form.Label7->setText(RefusedLine(report.refusals.size(), visited));
     form.Label7->setVisible(refused);
     form.SpeedButton8->setVisible(refused);
+    if (stopped) {
+        form.Label8->setText(QStringLiteral("Не тронуты: %1 из %2")
+                                 .arg(SelectionCount - visited)
+                                 .arg(SelectionCount));
+        // In the refusal line's place, or under it.
+        form.Label8->move(form.Label7->x(),
+                          refused ? form.Label7->geometry().bottom() + 1 : form.Label7->y());
+    }
+    form.Label8->setVisible(stopped);
 }
 
 void TForm1::SpeedButton1Click() {
@@ -130,15 +164,21 @@ void TForm1::SpeedButton2Click() {
         }
         // Typed text becomes bytes the way the file system stores names.
         const std::string bytes = QFile::encodeName(text).toStdString();
-        if (RenameMode == rmChangeName) {
+        if (RenameMode == rmChangeName)
             NumberingOptions.StartNumberText = Nacnum1->text().toStdString();
+        TSelection selection = ChosenFiles(*OpenDialog1);
+        if (const QString refused = RefusedNameText(selection, bytes); !refused.isEmpty()) {
+            Label2->setText(refused);
+            return;
+        }
+        if (RenameMode == rmChangeName) {
             // The run works on its own copy of the options and hands it back when it has
             // ended; a start number that does not convert leaves them as they were.
             auto options = std::make_shared<TNumberingOptions>(NumberingOptions);
             StartRun(
-                ChosenFiles(*OpenDialog1),
-                [bytes, options](const TSelection& selection, TRunReport& report) {
-                    RenameNumbered(selection, bytes, *options, report);
+                std::move(selection),
+                [bytes, options](const TSelection& chosen, TRunReport& report) {
+                    RenameNumbered(chosen, bytes, *options, report);
                 },
                 [this, options] {
                     NumberingOptions = *options;
@@ -146,9 +186,9 @@ void TForm1::SpeedButton2Click() {
                 });
         } else if (RenameMode == rmChangeExtension) {
             StartRun(
-                ChosenFiles(*OpenDialog1),
-                [bytes](const TSelection& selection, TRunReport& report) {
-                    ReplaceExtensions(selection, bytes, report);
+                std::move(selection),
+                [bytes](const TSelection& chosen, TRunReport& report) {
+                    ReplaceExtensions(chosen, bytes, report);
                 },
                 [this] { ShowFinishPage(*this); });
         }
