@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +170,7 @@ public:
     QStringList texts;
     QStringList titles;
     QList<QMessageBox::Icon> icons;
+    QList<QWidget*> parents;
 
     // The list of refused files: its heading, its text, and what a select-all and a copy in
     // the text put on the clipboard.
@@ -179,6 +181,12 @@ public:
         QString copied;
         bool readOnly = false;
         bool scrolls = false;
+        bool allInView = false;
+        QWidget* parent = nullptr;
+        QScreen* screen = nullptr;
+        QRect frame;
+        int room = 0;   // the width that the text's lines have in view
+        int widest = 0; // the longest line, by the font's metrics
     };
     QList<TList> lists;
 
@@ -191,6 +199,7 @@ public:
                 texts << box->text();
                 titles << box->windowTitle();
                 icons << box->icon();
+                parents << box->parentWidget();
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             } else if (modal->objectName() == "RefusalList") {
                 TakeList(modal);
@@ -210,9 +219,23 @@ private:
         text->setFocus();
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
-        lists << TList{dialog->windowTitle(), heading->text(),
-                       text->toPlainText(),   QApplication::clipboard()->text(),
-                       text->isReadOnly(),    text->verticalScrollBar()->maximum() > 0};
+        int widest = 0;
+        for (const QString& line : text->toPlainText().split('\n'))
+            widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
+        const int room = text->viewport()->width() - 2 * int(text->document()->documentMargin());
+        lists << TList{dialog->windowTitle(),
+                       heading->text(),
+                       text->toPlainText(),
+                       QApplication::clipboard()->text(),
+                       text->isReadOnly(),
+                       text->verticalScrollBar()->maximum() > 0,
+                       text->viewport()->height() >=
+                           text->fontMetrics().lineSpacing() * int(text->blockCount()),
+                       dialog->parentWidget(),
+                       dialog->screen(),
+                       dialog->frameGeometry(),
+                       room,
+                       widest};
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
 
@@ -1013,6 +1036,8 @@ private slots:
         QCOMPARE(boxes_->texts, (QStringList{message, message}));
         QCOMPARE(boxes_->titles, (QStringList{"Зелумбар", "Зелумбар"}));
         QCOMPARE(boxes_->icons, (QList{QMessageBox::Critical, QMessageBox::Critical}));
+        // Over the window, not in the middle of the screen.
+        QCOMPARE(boxes_->parents, (QList<QWidget*>{form_.get(), form_.get()}));
         QCOMPARE(Listing(folder_->path()), Unchanged());
         QCOMPARE(ProcessedTotal, 0);
         QCOMPARE(PageInView(), "Panel2");
@@ -1171,7 +1196,8 @@ private slots:
         QCOMPARE(list.copied, list.text);
         QCOMPARE(list.text.split('\n'), expected);
         QVERIFY(list.readOnly);
-        QVERIFY(list.scrolls);
+        // The box is as high as its 30 lines, or scrolls where the screen is lower.
+        QVERIFY(list.scrolls || list.allInView);
         // Nothing on disk changed but what the run was refused.
         TListing onDisk = Unchanged();
         for (int i = 0; i < 30; ++i)
@@ -1192,6 +1218,37 @@ private slots:
         QCOMPARE(lines.size(), 100000);
         QCOMPARE(lines.last(), QStringLiteral("«a.txt»: имя «b.txt» уже занято файлом «B.TXT»"));
         QCOMPARE(boxes_->lists[0].copied.size(), boxes_->lists[0].text.size());
+        form_->LastReport->refusals.clear();
+    }
+
+    // «Подробнее…» with 250 refusals opens over the window, on its screen, wide enough that no
+    // line is cut (or as wide as the screen), and scrolls through the lines that do not fit.
+    void refusalListFitsItsLines() {
+        for (int i = 0; i < 250; ++i) {
+            const std::string name = "Отпуск на море, лето 2019 — IMG_" + std::to_string(1000 + i);
+            form_->LastReport->refusals.push_back(
+                TRefusal{name + ".JPG", "Фото" + std::to_string(i + 1) + ".JPG", rfNameTaken,
+                         EEXIST, "", "фото" + std::to_string(i + 1) + ".jpg"});
+        }
+        form_->LastReport->visited = 300;
+        ShowFinishPage(*form_);
+        QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(boxes_->lists.size(), 1);
+        const TBoxCatcher::TList& list = boxes_->lists[0];
+        QCOMPARE(list.text.split('\n').size(), 250);
+        QCOMPARE(list.parent, form_.get());
+        QCOMPARE(list.screen, form_->screen());
+        const QRect available = form_->screen()->availableGeometry();
+        QVERIFY2(available.contains(list.frame), qPrintable(QString("%1,%2 %3x%4")
+                                                                .arg(list.frame.x())
+                                                                .arg(list.frame.y())
+                                                                .arg(list.frame.width())
+                                                                .arg(list.frame.height())));
+        QVERIFY2(list.widest <= list.room || list.frame.width() == available.width(),
+                 qPrintable(QString("longest line %1, room %2").arg(list.widest).arg(list.room)));
+        QVERIFY(list.frame.width() > 360);
+        QVERIFY(list.scrolls);
         form_->LastReport->refusals.clear();
     }
 
