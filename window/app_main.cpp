@@ -2,9 +2,9 @@
 
 #include "window/error_box.h"
 #include "window/main_window.h"
+#include "window/open_dialog/dialog_settings.h"
 #include "window/qt_translations.h"
 #include "window/run/quit_signals.h"
-#include "window/open_dialog/dialog_settings.h"
 #include "window/run/recovery_message.h"
 
 #include "engine/run_journal.h"
@@ -70,7 +70,7 @@ int AppMain(int& argc, char** argv) {
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         Form1->show();
-        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery); });
+        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery, Form1); });
         QApplication::exec();
     });
     // The dialog writes its kept folder off the GUI thread; the program ends after that write.

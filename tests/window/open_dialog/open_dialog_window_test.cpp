@@ -620,7 +620,7 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << "0 байт";
-        QTest::newRow("bytes") << qint64(1023) << "1023 байт";
+        QTest::newRow("bytes") << qint64(1023) << "1023 байта";
         QTest::newRow("kilobytes") << qint64(2000) << "2,0 КБ";
         QTest::newRow("just under a megabyte") << qint64(1048575) << "1,0 МБ";
         QTest::newRow("megabytes") << qint64(12900000) << "12,3 МБ";
