@@ -377,9 +377,10 @@ private slots:
         QTemporaryDir card;
         const std::string at = Bytes(QDir::cleanPath(card.path()));
         QVERIFY(QDir(card.path()).mkpath(QStringLiteral("DCIM")));
-        for (int i = 1; i <= 300; ++i)
+        for (int i = 1; i <= 300; ++i) {
             WriteFile(at,
                       QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+        }
         QStringList before, after, selectedAfter;
         QString topBefore, topAfter;
         int watchesShown = -1, watchesLeft = -1, watchesOnDcim = -1, resets = 0;
