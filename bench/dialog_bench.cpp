@@ -266,6 +266,16 @@ void BenchSort(benchmark::State& state, const std::string& parent) {
         }
         state.SetIterationTime(total);
     }
+    // A typed pattern filters the rows on the GUI thread; a sort with it on matches again.
+    double start = Now();
+    model.SetNameFilter(TNameFilter(QStringLiteral("IMG_*7*.JPG")));
+    state.counters["filter_ms"] = (Now() - start) * 1e3;
+    start = Now();
+    model.sort(TFolderModel::SizeColumn, Qt::AscendingOrder);
+    state.counters["filtered_size_sort_ms"] = (Now() - start) * 1e3;
+    start = Now();
+    model.SetNameFilter(TNameFilter());
+    state.counters["unfilter_ms"] = (Now() - start) * 1e3;
     for (std::int64_t i = 0; i < files; ++i)
         unlink((folder + "/IMG_" + std::to_string(i) + ".jpg").c_str());
     rmdir(folder.c_str());

@@ -1,5 +1,6 @@
 #include "window/open_dialog/folder_model.h"
 
+#include "window/open_dialog/file_icons.h"
 #include "window/open_dialog/shot_time/shot_time_names.h"
 #include "window/open_dialog/size_text.h"
 
@@ -12,8 +13,7 @@
 
 TFolderModel::TFolderModel(QObject* parent)
     : QAbstractTableModel(parent),
-      folderIcon_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-      fileIcon_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
+      folderIcon_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)) {}
 
 void TFolderModel::SetEntries(std::vector<TFolderEntry> entries, std::int64_t folderCount) {
     beginResetModel();
@@ -143,13 +143,26 @@ void TFolderModel::SetShowHidden(bool show) {
     endResetModel();
 }
 
+void TFolderModel::SetNameFilter(const TNameFilter& filter) {
+    beginResetModel();
+    nameFilter_ = filter;
+    ChooseRows();
+    shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
+    endResetModel();
+}
+
 void TFolderModel::ChooseRows() {
     rows_.clear();
     rows_.reserve(all_.size());
     firstFileRow_ = 0;
+    filteredOut_ = 0;
     for (const std::uint32_t i : sorted_) {
         if (all_[i].isHidden && !showHidden_)
             continue;
+        if (!all_[i].isFolder && !nameFilter_.Matches(all_[i].name)) {
+            ++filteredOut_;
+            continue;
+        }
         rows_.push_back(i);
         if (all_[i].isFolder)
             firstFileRow_ = static_cast<int>(rows_.size());
@@ -208,7 +221,7 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
         break;
     case Qt::DecorationRole:
         if (index.column() == NameColumn)
-            return entry.isFolder ? folderIcon_ : fileIcon_;
+            return entry.isFolder ? folderIcon_ : FileTypeIcon(entry.name);
         break;
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "window/open_dialog/folder_entry.h"
+#include "window/open_dialog/name_filter.h"
 #include "window/open_dialog/shot_time_reader.h"
 
 #include <QAbstractTableModel>
@@ -23,6 +24,11 @@ public:
     // Takes a listing in natural order (folders first, `folderCount` of them).
     void SetEntries(std::vector<TFolderEntry> entries, std::int64_t folderCount);
     void SetShowHidden(bool show);
+    // Only the files whose names match are shown; the folders all are, to move on from.
+    void SetNameFilter(const TNameFilter& filter);
+    const TNameFilter& NameFilter() const { return nameFilter_; }
+    // Files left out by the name filter (hidden ones not counted).
+    int FilteredOut() const { return filteredOut_; }
     // By name in natural order, by size, by date or by shot time; ties by name, folders first
     // in each; files without a shot time after the others. A sort by shot time asked while
     // some shown photos are unread waits, the order kept, until the last of them comes.
@@ -53,7 +59,9 @@ public:
     // Rows [0, FirstFileRow()) are folders, the rest files.
     int FirstFileRow() const { return firstFileRow_; }
     // Entries left out because they are hidden.
-    int HiddenLeftOut() const { return static_cast<int>(all_.size() - rows_.size()); }
+    int HiddenLeftOut() const {
+        return static_cast<int>(all_.size() - rows_.size()) - filteredOut_;
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -74,5 +82,7 @@ private:
     std::vector<std::uint32_t> rows_; // indices into all_ of the rows shown
     int firstFileRow_ = 0;
     bool showHidden_ = false;
-    QIcon folderIcon_, fileIcon_;
+    TNameFilter nameFilter_;
+    int filteredOut_ = 0;
+    QIcon folderIcon_;
 };

@@ -6,12 +6,16 @@
 #include "window/open_dialog/file_name_text.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
+#include "window/open_dialog/folder_watch.h"
+#include "window/open_dialog/name_filter.h"
 #include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/path_bar.h"
 #include "window/open_dialog/places_panel.h"
 #include "window/open_dialog/shot_time_reader.h"
 #include "window/open_dialog/size_grip_accessibility.h"
+#include "window/open_dialog/sort_menu.h"
 #include "window/open_dialog/typed_choice.h"
+#include "window/open_dialog/view_place.h"
 #include "window/texts/system_error_text.h"
 
 #include <QCheckBox>
@@ -92,6 +96,7 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
             return KnownSubfolders(folder, names);
         });
     typedChoice_ = new TTypedChoice(this);
+    watch_ = new TFolderWatch(this);
     MakeList();
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
@@ -143,6 +148,7 @@ void TOpenDialogWindow::MakeList() {
     header->setSectionHidden(TFolderModel::ShotColumn, true);
     shotCache_ = std::make_shared<TShotTimeCache>();
     header->setSortIndicator(TFolderModel::NameColumn, Qt::AscendingOrder);
+    new TSortMenu(list_);
 }
 
 void TOpenDialogWindow::MakeLayout() {
@@ -175,7 +181,8 @@ void TOpenDialogWindow::MakeLayout() {
     layout->addLayout(nameRow);
     layout->addLayout(lastRow);
 
-    setTabOrder(pathBar_->Box(), list_);
+    setTabOrder(pathBar_->Box(), places_);
+    setTabOrder(places_, list_);
     setTabOrder(list_, fileNameBox_);
     setTabOrder(fileNameBox_, openButton_);
     setTabOrder(openButton_, cancelButton_);
@@ -226,6 +233,9 @@ void TOpenDialogWindow::Connect() {
     connect(openButton_, &QPushButton::clicked, this, &TOpenDialogWindow::Confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(progressTimer_, &QTimer::timeout, this, &TOpenDialogWindow::ShowProgress);
+    connect(watch_, &TFolderWatch::Changed, this, &TOpenDialogWindow::ReadFolderAgain);
+    // No watch left on a card once the dialog is closed.
+    connect(this, &QDialog::finished, watch_, &TFolderWatch::Stop);
 }
 
 TOpenDialogWindow::~TOpenDialogWindow() {
@@ -275,6 +285,10 @@ void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory, 
     if (job_)
         job_->stop = true; // the read of the folder left ends by itself
     job_ = std::make_shared<TReadJob>();
+    if (againJob_)
+        againJob_->stop = true;
+    againJob_.reset();
+    watch_->Watch(folder); // from before the read: a change made meanwhile is read next
     StopShotTimeRead();
     confirmAfterShotSort_ = false;
     job_->left = folder_;
@@ -309,9 +323,43 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job, TFolde
     model_->SetEntries(std::move(listing.entries), listing.folderCount);
     list_->header()->setSectionHidden(TFolderModel::ShotColumn, !model_->HasShotTimeFiles());
     readError_ = listing.error;
+    watch_->SetEntryCount(static_cast<std::int64_t>(model_->rowCount()) + model_->HiddenLeftOut() +
+                          model_->FilteredOut());
     StartShotTimeRead();
     ShowCounts();
     ShowSelection();
+}
+
+void TOpenDialogWindow::ReadFolderAgain() {
+    if (IsBusy()) {
+        watch_->Postpone();
+        return;
+    }
+    if (againJob_)
+        againJob_->stop = true;
+    againJob_ = std::make_shared<TReadJob>();
+    RunOffGuiThread(
+        this,
+        [job = againJob_, folder = folder_] { return ReadFolder(folder, job->stop, job->read); },
+        [this, job = againJob_](TFolderListing listing) {
+            if (job != againJob_)
+                return; // another folder, or a newer read
+            againJob_.reset();
+            if (!listing.opened) {
+                OpenFolder(folder_, false); // climbs to a folder that reads, and warns
+                return;
+            }
+            // The files that stayed keep their selection and the view its place.
+            StopShotTimeRead();
+            const TViewPlace place = TakeViewPlace(*list_, *model_);
+            model_->SetEntries(std::move(listing.entries), listing.folderCount);
+            list_->header()->setSectionHidden(TFolderModel::ShotColumn,
+                                              !model_->HasShotTimeFiles());
+            RestoreViewPlace(*list_, *model_, place);
+            readError_ = listing.error;
+            StartShotTimeRead();
+            ShowCounts();
+        });
 }
 
 void TOpenDialogWindow::LeaveFailedFolder(const TReadJob& job, int error) {
@@ -476,6 +524,14 @@ void TOpenDialogWindow::ShowCounts() {
         QStringLiteral("Папок: %1, файлов: %2").arg(folders).arg(model_->rowCount() - folders);
     if (model_->HiddenLeftOut() > 0)
         text += QStringLiteral(", скрытых не показано: %1").arg(model_->HiddenLeftOut());
+    if (model_->NameFilter().IsOn()) {
+        const int shown = model_->rowCount() - folders;
+        text = QStringLiteral("Фильтр: %1 — показано %2 из %3. ")
+                   .arg(model_->NameFilter().Pattern())
+                   .arg(shown)
+                   .arg(shown + model_->FilteredOut()) +
+               text;
+    }
     status_->setText(text + ShotProgressText());
 }
 
@@ -575,11 +631,26 @@ void TOpenDialogWindow::Confirm() {
         AcceptChoice(SelectedFilePaths());
         return;
     }
+    if (FilterByTyped(text))
+        return;
     if (typedChoice_->Choose(text, folder_, *model_, !reading_))
         return;
     const QModelIndex current = list_->currentIndex();
     if (list_->hasFocus() && current.isValid() && current.row() < model_->FirstFileRow())
         OpenFolder(PathInFolder(model_->EntryAt(current.row()).name), true);
+}
+
+bool TOpenDialogWindow::FilterByTyped(const QString& text) {
+    // A pattern filters the list, unless it is the very name of an entry; an empty box shows
+    // every file again.
+    const bool pattern = TNameFilter::IsPattern(text) && !reading_ &&
+                         !model_->HasEntryNamed(QFile::encodeName(text).toStdString());
+    if (!pattern && !(text.isEmpty() && model_->NameFilter().IsOn()))
+        return false;
+    model_->SetNameFilter(TNameFilter(pattern ? text : QString()));
+    StartShotTimeRead(); // of the photos the filter shows now
+    ShowCounts();
+    return true;
 }
 
 void TOpenDialogWindow::OpenTypedFolder(const std::string& folder) {

@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TFileListView;
+class TFolderWatch;
 class TFolderModel;
 class TPathBar;
 class TPlacesPanel;
@@ -79,6 +80,10 @@ private:
     void OpenFolder(const std::string& folder, bool keepHistory, bool fallback = false);
     void LeaveFailedFolder(const TReadJob& job, int error);
     void ShowListing(const std::shared_ptr<TReadJob>& job, TFolderListing& listing);
+    // Another program changed the folder shown: read again, the selection kept.
+    void ReadFolderAgain();
+    // A typed pattern filters the list; false when the text is no pattern.
+    bool FilterByTyped(const QString& text);
     void ShowProgress();
     void StartShotTimeRead();
     void StopShotTimeRead();
@@ -108,6 +113,7 @@ private:
     TTypedChoice* typedChoice_;
     TFileListView* list_;
     TFolderModel* model_;
+    TFolderWatch* watch_;
     QLabel* status_;
     QProgressBar* progress_;
     QTimer* progressTimer_;
@@ -123,6 +129,7 @@ private:
     QString selectionText_; // what the file-name box shows for the list's selection
     std::vector<std::string> chosen_;
     std::shared_ptr<TReadJob> job_;
+    std::shared_ptr<TReadJob> againJob_; // the folder shown, read again after a change
 
     std::shared_ptr<TShotJob> shotJob_;         // the read of shot times under way
     std::shared_ptr<TShotTimeCache> shotCache_; // every date read while the dialog lives

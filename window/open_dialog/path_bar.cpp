@@ -72,6 +72,7 @@ TPathBar::TPathBar(QWidget* parent) : QWidget(parent) {
     };
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { GoUp(); });
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { GoBack(); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { GoForward(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
         box_->setFocus(Qt::ShortcutFocusReason);
         box_->selectAll();

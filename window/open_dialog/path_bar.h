@@ -1,7 +1,7 @@
 // The dialog's path bar: «Папка:» names the folder shown and takes a typed one, with a completion
 // of its subfolders read off the GUI thread; «Назад», «Вверх» and «Домой» beside it, and the keys
-// Alt+Left, Alt+Up and Ctrl+L. It keeps the history (the folders shown before, and those gone
-// back from) and asks for a folder by a signal; the window opens it and says so by ShowFolder.
+// Alt+Left, Alt+Right, Alt+Up and Ctrl+L. It keeps the history (the folders shown before, and those
+// gone back from) and asks for a folder by a signal; the window opens it and says so by ShowFolder.
 #pragma once
 
 #include <QWidget>

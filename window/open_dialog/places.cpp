@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,23 +37,65 @@ std::string UserName() {
     return qEnvironmentVariable("USER").toStdString();
 }
 
+// The user's user-dirs.dirs, where xdg-user-dirs names the folders in the user's language.
+std::map<std::string, std::string> ReadUserDirs(const std::string& home) {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = Shown(home) + QStringLiteral("/.config");
+    std::ifstream file(Bytes(config) + "/user-dirs.dirs");
+    return ParseUserDirs({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()},
+                         home);
+}
+
 } // namespace
+
+std::map<std::string, std::string> ParseUserDirs(const std::string& text, const std::string& home) {
+    std::map<std::string, std::string> dirs;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // XDG_VIDEOS_DIR="$HOME/Видео", or an absolute path in the quotes.
+        const std::size_t equals = line.find("_DIR=\"");
+        if (line.rfind("XDG_", 0) != 0 || equals == std::string::npos || line.back() != '"')
+            continue;
+        std::string path = line.substr(equals + 6, line.size() - equals - 7);
+        if (path.rfind("$HOME", 0) == 0)
+            path = home + path.substr(5);
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        if (!path.empty() && path.front() == '/')
+            dirs[line.substr(4, equals - 4)] = path;
+    }
+    return dirs;
+}
 
 TPlaces ReadPlaces() {
     TPlaces result;
     const std::string home = Bytes(QDir::homePath());
     result.places.push_back(
         {QStringLiteral("Домашняя папка"), home, Shown(home), QStyle::SP_DirHomeIcon});
-    for (const QStandardPaths::StandardLocation location :
-         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-          QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation,
-          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation}) {
+    const std::map<std::string, std::string> userDirs = ReadUserDirs(home);
+    for (const auto& [location, key] : {std::pair{QStandardPaths::DesktopLocation, "DESKTOP"},
+                                        std::pair{QStandardPaths::DocumentsLocation, "DOCUMENTS"},
+                                        std::pair{QStandardPaths::DownloadLocation, "DOWNLOAD"},
+                                        std::pair{QStandardPaths::PicturesLocation, "PICTURES"},
+                                        std::pair{QStandardPaths::MusicLocation, "MUSIC"},
+                                        std::pair{QStandardPaths::MoviesLocation, "VIDEOS"}}) {
         const std::string folder = Bytes(QStandardPaths::writableLocation(location));
         // A folder the user has not got is set to the home folder itself.
-        if (!folder.empty() && folder != home && IsFolder(folder)) {
-            result.places.push_back(
-                {QStandardPaths::displayName(location), folder, Shown(folder), QStyle::SP_DirIcon});
-        }
+        if (folder.empty() || folder == home || !IsFolder(folder))
+            continue;
+        // A folder the user's configuration names goes by its own name («Видео», where Qt
+        // would say «Фильмы»); Qt's name only for a folder it found by its default.
+        const auto named = userDirs.find(key);
+        const QString name = named != userDirs.end() && named->second == folder
+                                 ? Shown(folder.substr(folder.rfind('/') + 1))
+                                 : QStandardPaths::displayName(location);
+        result.places.push_back({name, folder, Shown(folder), QStyle::SP_DirIcon});
     }
     result.places.push_back(
         {QStringLiteral("Файловая система"), "/", QStringLiteral("/"), QStyle::SP_ComputerIcon});

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStyle>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,14 @@ struct TPlaces {
     std::vector<std::string> mountPoints; // of the whole table, to tell which volume a folder is on
 };
 
-// Names the user's folders as Qt does (QStandardPaths::displayName), in the language of the
-// translation installed; the volumes by their label, else their mount folder's name.
+// Names the user's folders by their own names where the user's XDG configuration sets them,
+// else as Qt does (QStandardPaths::displayName, in the language of the translation installed);
+// the volumes by their label, else their mount folder's name.
 TPlaces ReadPlaces();
+
+// The folders a user-dirs.dirs sets, by their key ("VIDEOS" for XDG_VIDEOS_DIR), as absolute
+// paths (bytes) with "$HOME" made `home`.
+std::map<std::string, std::string> ParseUserDirs(const std::string& text, const std::string& home);
 
 // The mount point that holds `folder`: the longest of `mountPoints` above or at it.
 std::string MountPointOf(const std::string& folder, const std::vector<std::string>& mountPoints);

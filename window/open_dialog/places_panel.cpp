@@ -4,6 +4,7 @@
 #include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/places.h"
 
+#include <QKeyEvent>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -43,7 +44,8 @@ void SetPlacesReadHook(std::function<void()> hook) {
 TPlacesPanel::TPlacesPanel(QWidget* parent) : QListWidget(parent) {
     setObjectName(QStringLiteral("places"));
     setAccessibleName(QStringLiteral("Места"));
-    setFocusPolicy(Qt::NoFocus);
+    // In the Tab order: the arrows move among the places, Return opens one.
+    setFocusPolicy(Qt::StrongFocus);
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
     setIconSize(QSize(iconSize, iconSize));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
@@ -54,6 +56,18 @@ TPlacesPanel::TPlacesPanel(QWidget* parent) : QListWidget(parent) {
         emit FolderChosen(item->data(kFolderRole).toByteArray().toStdString());
     });
     ReadAgain();
+}
+
+void TPlacesPanel::keyPressEvent(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Taken here: the dialog's own Return would confirm the choice instead.
+        if (QListWidgetItem* item = currentItem())
+            emit FolderChosen(item->data(kFolderRole).toByteArray().toStdString());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void TPlacesPanel::ReadAgain() {

@@ -1,6 +1,6 @@
 // The dialog's panel «Места»: the places read off the GUI thread, read again whenever the kernel's
-// mount table changes, and a click on one asks for its folder. When the volume of the folder
-// shown goes, it says which and the nearest folder left above it.
+// mount table changes, and a click on one or Return on the current one asks for its folder. When
+// the volume of the folder shown goes, it says which and the nearest folder left above it.
 #pragma once
 
 #include "handles/file_descriptor.h"
@@ -33,6 +33,9 @@ signals:
     // The volume mounted at `volume` has gone with the folder `gone` shown; `nearest` is the
     // nearest folder above it that is left.
     void VolumeGone(const std::string& volume, const std::string& gone, const std::string& nearest);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ReadAgain();

@@ -154,6 +154,7 @@ private slots:
             QCOMPARE(QByteArray::fromStdString(dialog->Folder()),
                      QByteArray::fromStdString(root_ + "/" + Bytes(start)));
             if (inList) {
+                Key(Qt::Key_Tab); // to «Места», then to the list
                 Key(Qt::Key_Tab);
                 QCOMPARE(QApplication::focusWidget(), Child(dialog, "fileList"));
             } else {
