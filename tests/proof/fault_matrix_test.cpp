@@ -2,8 +2,8 @@
 // changing the folder just before each call: whatever happens, every file is still there once
 // under a visible name, no file of the other actor is replaced or removed, and the run's report
 // lists each file that did not get its new name.
-#include "handles/file_descriptor.h"
 #include "engine/run_report.h"
+#include "handles/file_descriptor.h"
 
 #include "call_interposer.h"
 #include "engine_run.h"
@@ -426,10 +426,11 @@ struct TTally {
 };
 
 // Each call of a clean run fails in turn, with each error.
-void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
+// What the double faults leave is pinned per file system, in `pins` beside this file.
+void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays,
+                 const char* pins) {
     TTally tally;
-    TPinnedOutcomes pinned(std::string(ZELUMBAR_PINNED_DIR) +
-                           (caseInsensitive ? "/double_faults_exfat.txt" : "/double_faults.txt"));
+    TPinnedOutcomes pinned(std::string(ZELUMBAR_PINNED_DIR) + "/" + pins);
     int pinnedBeyondOneFault = 0;
     for (const TScenario& scenario : Scenarios()) {
         if (caseInsensitive && scenario.caseSensitiveOnly) {
@@ -487,7 +488,7 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
 }
 
 TEST(FaultMatrix, EachCallFailsInTurn) {
-    FaultMatrix("", false, true);
+    FaultMatrix("", false, true, "double_faults.txt");
 }
 
 TEST(FaultMatrix, EachCallFailsInTurnOnExfat) {
@@ -496,7 +497,15 @@ TEST(FaultMatrix, EachCallFailsInTurnOnExfat) {
     if (!whyNot.empty()) {
         GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
     }
-    FaultMatrix(mount.MountPoint(), true, false);
+    FaultMatrix(mount.MountPoint(), true, false, "double_faults_exfat.txt");
+}
+
+// The kernel's own vfat, inside the vfat stage (tests/vfat/run_in_uml.sh).
+TEST(FaultMatrix, EachCallFailsInTurnOnVfat) {
+    if (VfatFolder().empty()) {
+        GTEST_SKIP() << "no vfat card given (tests/vfat/run_in_uml.sh gives one)";
+    }
+    FaultMatrix(VfatFolder(), true, false, "double_faults_vfat.txt");
 }
 
 // The second actor before each call of a clean run, and right after each failing call.
@@ -580,6 +589,13 @@ TEST(FaultMatrix, SecondActorAtEachCallOnExfat) {
         GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
     }
     RaceMatrix(mount.MountPoint(), true, false);
+}
+
+TEST(FaultMatrix, SecondActorAtEachCallOnVfat) {
+    if (VfatFolder().empty()) {
+        GTEST_SKIP() << "no vfat card given (tests/vfat/run_in_uml.sh gives one)";
+    }
+    RaceMatrix(VfatFolder(), true, false);
 }
 
 } // namespace
