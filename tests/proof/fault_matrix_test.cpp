@@ -382,6 +382,14 @@ const TRenameFolder::TNoReplaceWay kWays[] = {
 const char* const kWayNames[] = {"rename flag", "link then unlink", "check then rename"};
 const int kErrors[] = {EIO, ENOSPC, EXDEV, EPERM};
 
+// vfat cannot hold a name that ends in a dot (it stores "notes." as "notes"): a scenario with
+// one has no fixture there; the refusal of such names is tested on vfat in tests/vfat.
+bool UnfitForVfat(const TScenario& scenario) {
+    return !VfatFolder().empty() &&
+           std::any_of(scenario.files.begin(), scenario.files.end(),
+                       [](const std::string& name) { return name.back() == '.'; });
+}
+
 bool HasTarget(const TCall& call) {
     return !call.target.empty() || call.kind == ckFstatat;
 }
@@ -433,7 +441,7 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
     TPinnedOutcomes pinned(std::string(ZELUMBAR_PINNED_DIR) + "/" + pins);
     int pinnedBeyondOneFault = 0;
     for (const TScenario& scenario : Scenarios()) {
-        if (caseInsensitive && scenario.caseSensitiveOnly) {
+        if ((caseInsensitive && scenario.caseSensitiveOnly) || UnfitForVfat(scenario)) {
             continue;
         }
         for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
@@ -516,7 +524,8 @@ void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays)
                                      "moves the file away"};
     for (const TScenario& scenario : Scenarios()) {
         // The one actor has its part in that scenario already.
-        if ((caseInsensitive && scenario.caseSensitiveOnly) || !scenario.takenAfterRead.empty()) {
+        if ((caseInsensitive && scenario.caseSensitiveOnly) || !scenario.takenAfterRead.empty() ||
+            UnfitForVfat(scenario)) {
             continue;
         }
         for (int w = 0; w < (forceWays ? 3 : 1); ++w) {

@@ -32,7 +32,8 @@ mkdir "$work/card" "$work/home"
 truncate -s 256M "$work/image"
 mkfs.vfat -F 32 -n ZELUMBAR "$work/image" >/dev/null
 
-# The init of user-mode Linux: the mount options are those a desktop (udisks) gives a card.
+# The init of user-mode Linux: the mount options are those a desktop (udisks) gives a card,
+# but for "flush", which writes each file out at its close and makes a file take 0.1 s here.
 command=$(printf '%q ' "$@")
 {
   echo '#!/bin/sh'
@@ -46,7 +47,7 @@ EOF
 for module in nls/nls_cp437 nls/nls_iso8859-1 fat/fat fat/vfat; do
   insmod "$modules/kernel/fs/$module.ko" 2>>"$work/output"
 done
-if mount -t vfat -o shortname=mixed,utf8=1,flush /dev/ubda "$work/card" 2>>"$work/output"; then
+if mount -t vfat -o shortname=mixed,utf8=1 /dev/ubda "$work/card" 2>>"$work/output"; then
   mkdir "$work/card/tmp"
 EOF
   echo "  cd $(printf '%q' "$PWD")"

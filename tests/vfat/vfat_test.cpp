@@ -61,7 +61,7 @@ TEST_F(Vfat, OldNameEndingInADotOrASpaceIsRefused) {
     const TRow rows[] = {
         {"given back unchanged", {"notes"}, "notes.", ruLower},
         {"renamed, the shorter name another file", {"notes", "b.txt"}, "notes.", ruNumbered},
-        {"ending in a space", {"memo"}, "memo ", ruReplace},
+        {"ending in a space", {"memo.txt"}, "memo.txt ", ruReplace},
         {"ending in dots and spaces", {"clip"}, "clip. .", ruNumbered},
     };
     for (const TRow& row : rows) {
