@@ -48,21 +48,28 @@ void RunOnCard(TRun run, const TSelection& selection, TRunReport& report) {
     }
 }
 
-// vfat drops the dots and spaces that end a name, when it stores one and when it looks one up:
-// an old name so ending finds the file of the shorter name. The run refuses it and says why,
-// whichever file that is; a new name so ending is stored without them, as everywhere.
+// vfat drops the dots that end a name, when it stores one and when it looks one up: an old name
+// so ending finds the file of the shorter name. The run refuses it and says why, whichever file
+// that is. A name ending in a space vfat neither holds nor finds: the file is not found. A new
+// name so ending is stored without them, as everywhere.
 TEST_F(Vfat, OldNameEndingInADotOrASpaceIsRefused) {
     struct TRow {
         const char* what;
         std::vector<std::string> onCard; // as vfat holds them
         std::string selected;
         TRun run;
+        TRefusalReason reason;
     };
     const TRow rows[] = {
-        {"given back unchanged", {"notes"}, "notes.", ruLower},
-        {"renamed, the shorter name another file", {"notes", "b.txt"}, "notes.", ruNumbered},
-        {"ending in a space", {"memo.txt"}, "memo.txt ", ruReplace},
-        {"ending in dots and spaces", {"clip"}, "clip. .", ruNumbered},
+        {"given back unchanged", {"notes"}, "notes.", ruLower, rfEndNotHeld},
+        {"renamed, the shorter name another file",
+         {"notes", "b.txt"},
+         "notes.",
+         ruNumbered,
+         rfEndNotHeld},
+        {"ending in dots", {"clip"}, "clip..", ruReplace, rfEndNotHeld},
+        {"ending in a space", {"memo.txt"}, "memo.txt ", ruReplace, rfFileGone},
+        {"ending in a space and a dot", {"memo"}, "memo .", ruNumbered, rfFileGone},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -74,7 +81,7 @@ TEST_F(Vfat, OldNameEndingInADotOrASpaceIsRefused) {
         EXPECT_EQ(folder.Listing(), ExpectedListing(row.onCard, {}));
         EXPECT_EQ(report.renamed, 0);
         ASSERT_EQ(report.refusals.size(), 1u);
-        EXPECT_EQ(report.refusals[0].reason, rfEndNotHeld);
+        EXPECT_EQ(report.refusals[0].reason, row.reason);
         EXPECT_EQ(report.refusals[0].bareName, row.selected);
         EXPECT_EQ(ProcessedTotal, totalBefore + 1);
     }
