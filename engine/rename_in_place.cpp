@@ -54,6 +54,19 @@ bool Exists(int descriptor, const char* name) {
     return IdentityOf(descriptor, name, ignored);
 }
 
+// True where the dots and spaces that end `name` play no part in a lookup (vfat): `name` and
+// the name without them are one entry. Two lookups, made for such names only.
+bool LookedUpWithoutItsEnd(int descriptor, std::string_view name) {
+    const std::string_view shorter = WithoutTrailingDotsAndSpaces(name);
+    if (shorter.size() == name.size() || shorter.empty()) {
+        return false;
+    }
+    TIdentity asGiven;
+    TIdentity asShorter;
+    return IdentityOf(descriptor, std::string(name).c_str(), asGiven) &&
+           IdentityOf(descriptor, std::string(shorter).c_str(), asShorter) && asGiven == asShorter;
+}
+
 // Removes `name`, which was ours a moment ago, unless it is known to be another file now; true
 // when `name` no longer stands for our own entry. Left: a file put there between the check and
 // the unlink, two calls apart, is removed; and one put there when the check itself fails (an
@@ -411,6 +424,10 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     }
     if (!IsPlainName(oldName)) {
         return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
+    }
+    // Whatever the call, it would act on the file of the shorter name, which may be another.
+    if (LookedUpWithoutItsEnd(folder.descriptor_.Get(), oldName)) {
+        return Refuse(refusal, oldName, newName, rfEndNotHeld, 0);
     }
     const std::string_view wantedName = newName;
     // A name given back unchanged is no new name: "notes." stays as it is.

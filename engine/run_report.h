@@ -15,6 +15,9 @@ enum TRefusalReason : std::int32_t {
     rfFileGone,       // no entry of the old name
     rfNotPermitted,   // no permission, a read-only file system, a file in use
     rfOtherError,     // anything else; systemError tells what
+    // The old name ends in a dot or a space, which the file system (vfat) drops when it looks
+    // a name up: it finds the file of the name without them, or none.
+    rfEndNotHeld,
 };
 
 struct TRefusal {

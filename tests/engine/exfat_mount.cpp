@@ -2,6 +2,8 @@
 
 #include "handles/file_descriptor.h"
 
+#include "test_folder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -58,6 +60,11 @@ bool Run(std::vector<std::string> arguments, std::string* output = nullptr) {
 } // namespace
 
 std::string TExfatMount::Mount() {
+    // Inside the vfat stage the card is mounted already: the case-insensitive tests run there.
+    if (const std::string vfat = VfatFolder(); !vfat.empty()) {
+        mountPoint_ = vfat;
+        return {};
+    }
     if (geteuid() != 0) {
         return "mounting a loop device needs root";
     }

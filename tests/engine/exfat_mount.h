@@ -11,7 +11,8 @@ public:
     TExfatMount(const TExfatMount&) = delete;
     TExfatMount& operator=(const TExfatMount&) = delete;
 
-    // Empty when mounted, else why it could not be.
+    // Empty when mounted, else why it could not be. Where a vfat card is given (VfatFolder),
+    // that card stands in for the image.
     std::string Mount();
     const std::string& MountPoint() const { return mountPoint_; }
 

@@ -59,6 +59,11 @@ TSelection TTestFolder::Select(const std::vector<std::string>& names) const {
     return selection;
 }
 
+std::string VfatFolder() {
+    const char* folder = std::getenv("ZELUMBAR_VFAT_FOLDER");
+    return folder == nullptr ? std::string() : std::string(folder);
+}
+
 std::map<std::string, std::string>
 ExpectedListing(const std::vector<std::string>& created,
                 const std::map<std::string, std::string>& renames) {

@@ -32,6 +32,10 @@ private:
     std::string path_;
 };
 
+// The folder of a vfat card mounted for the tests (by tests/vfat/run_in_uml.sh, inside
+// user-mode Linux), from ZELUMBAR_VFAT_FOLDER; empty when the tests run without one.
+std::string VfatFolder();
+
 // The listing expected after a run: `renames` maps a created name to the name it ends under;
 // every other created file keeps its name, and each keeps its original content.
 std::map<std::string, std::string>

@@ -388,6 +388,14 @@ bool HasName(TCallKind kind) {
            kind != ckWrite && kind != ckFsync;
 }
 
+// vfat cannot hold a name that ends in a dot (it stores "notes." as "notes"): a scenario with
+// one has no fixture there; the refusal of such names is tested on vfat in tests/vfat.
+bool UnfitForVfat(const TScenario& scenario) {
+    return !VfatFolder().empty() &&
+           std::any_of(scenario.files.begin(), scenario.files.end(),
+                       [](const std::string& name) { return name.back() == '.'; });
+}
+
 bool HasTarget(const TCall& call) {
     return !call.target.empty() || call.kind == ckFstatat;
 }
@@ -432,13 +440,14 @@ struct TTally {
 };
 
 // Each call of a clean run fails in turn, with each error.
-void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
+// What the double faults leave is pinned per file system, in `pins` beside this file.
+void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays,
+                 const char* pins) {
     TTally tally;
-    TPinnedOutcomes pinned(std::string(ZELUMBAR_PINNED_DIR) +
-                           (caseInsensitive ? "/double_faults_exfat.txt" : "/double_faults.txt"));
+    TPinnedOutcomes pinned(std::string(ZELUMBAR_PINNED_DIR) + "/" + pins);
     int pinnedBeyondOneFault = 0;
     for (const TScenario& scenario : Scenarios()) {
-        if (caseInsensitive && scenario.caseSensitiveOnly) {
+        if ((caseInsensitive && scenario.caseSensitiveOnly) || UnfitForVfat(scenario)) {
             continue;
         }
         for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
@@ -493,7 +502,7 @@ void FaultMatrix(const std::string& parent, bool caseInsensitive, bool forceWays
 }
 
 TEST(FaultMatrix, EachCallFailsInTurn) {
-    FaultMatrix("", false, true);
+    FaultMatrix("", false, true, "double_faults.txt");
 }
 
 TEST(FaultMatrix, EachCallFailsInTurnOnExfat) {
@@ -502,7 +511,15 @@ TEST(FaultMatrix, EachCallFailsInTurnOnExfat) {
     if (!whyNot.empty()) {
         GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
     }
-    FaultMatrix(mount.MountPoint(), true, false);
+    FaultMatrix(mount.MountPoint(), true, false, "double_faults_exfat.txt");
+}
+
+// The kernel's own vfat, inside the vfat stage (tests/vfat/run_in_uml.sh).
+TEST(FaultMatrix, EachCallFailsInTurnOnVfat) {
+    if (VfatFolder().empty()) {
+        GTEST_SKIP() << "no vfat card given (tests/vfat/run_in_uml.sh gives one)";
+    }
+    FaultMatrix(VfatFolder(), true, false, "double_faults_vfat.txt");
 }
 
 // The second actor before each call of a clean run, and right after each failing call.
@@ -513,7 +530,8 @@ void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays)
                                      "moves the file away"};
     for (const TScenario& scenario : Scenarios()) {
         // The one actor has its part in that scenario already.
-        if ((caseInsensitive && scenario.caseSensitiveOnly) || !scenario.takenAfterRead.empty()) {
+        if ((caseInsensitive && scenario.caseSensitiveOnly) || !scenario.takenAfterRead.empty() ||
+            UnfitForVfat(scenario)) {
             continue;
         }
         for (int w = 0; w < (forceWays ? 3 : 1); ++w) {
@@ -586,6 +604,13 @@ TEST(FaultMatrix, SecondActorAtEachCallOnExfat) {
         GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
     }
     RaceMatrix(mount.MountPoint(), true, false);
+}
+
+TEST(FaultMatrix, SecondActorAtEachCallOnVfat) {
+    if (VfatFolder().empty()) {
+        GTEST_SKIP() << "no vfat card given (tests/vfat/run_in_uml.sh gives one)";
+    }
+    RaceMatrix(VfatFolder(), true, false);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ private slots:
         QTest::newRow("not allowed, too long") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо: слишком длинное имя";
         QTest::newRow("not allowed, EINVAL") << int(rfNameNotAllowed) << EINVAL << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
         QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "" << "«a.txt»: файл не найден";
+        QTest::newRow("end not held") << int(rfEndNotHeld) << 0 << "" << "" << "«a.txt»: имя кончается точкой или пробелом, а эта файловая система таких имён не хранит";
         QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "" << "«a.txt»: нет прав доступа";
         QTest::newRow("not permitted, no error") << int(rfNotPermitted) << 0 << "" << "" << "«a.txt»: нет прав на переименование";
         QTest::newRow("read-only") << int(rfNotPermitted) << EROFS << "" << "" << "«a.txt»: носитель доступен только для чтения";

@@ -47,6 +47,10 @@ QString RefusalReasonText(const TRefusal& refusal) {
         text = refusal.systemError == 0 ? QStringLiteral("ошибка")
                                         : SystemErrorText(refusal.systemError);
         break;
+    case rfEndNotHeld:
+        text = QStringLiteral(
+            "имя кончается точкой или пробелом, а эта файловая система таких имён не хранит");
+        break;
     }
     if (!refusal.leftAs.empty())
         text += QStringLiteral("; файл оставлен под именем %1").arg(NameText(refusal.leftAs));
