@@ -3,6 +3,7 @@
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/size_text.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -80,6 +81,9 @@ void WidenToRows(QTreeView& list) {
     const int last = std::min(model->rowCount(), first + kRowsSampled);
     QHeaderView* header = list.header();
     for (const int column : kContentColumns) {
+        // A hidden column keeps its width for when it shows.
+        if (header->isSectionHidden(column))
+            continue;
         int width = header->sectionSize(column);
         for (int row = first; row < last; ++row) {
             width = std::max(width,
@@ -116,16 +120,20 @@ namespace {
 
 class TListWidthKeeper : public QObject {
 public:
-    TListWidthKeeper(QWidget* beside, QTreeView* list, int least)
-        : QObject(list), beside_(beside), list_(list), least_(least), most_(beside->maximumWidth()),
-          wanted_(WantedListWidth(*list)) {
-        list->installEventFilter(this);
+    TListWidthKeeper(QBoxLayout* row, QWidget* beside, QTreeView* list, int least)
+        : QObject(list), row_(row), beside_(beside), window_(list->window()), least_(least),
+          most_(beside->maximumWidth()), wanted_(WantedListWidth(*list)) {
+        setObjectName(QStringLiteral("listWidthKeeper"));
+        window_->installEventFilter(this);
     }
 
+    int Most() const { return most_; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == list_ && event->type() == QEvent::Resize) {
-            // The row's width is the two widths together, whatever the layout gave each.
-            const int row = beside_->width() + list_->width();
+        if (watched == window_ && event->type() == QEvent::Resize) {
+            // The row spans the window's layout; its width is known before the layout sets it.
+            const QMargins margins = window_->layout()->contentsMargins();
+            const int row = window_->width() - margins.left() - margins.right() - row_->spacing();
             const int width = std::clamp(row - wanted_, std::min(least_, most_), most_);
             if (width != beside_->maximumWidth())
                 beside_->setMaximumWidth(width);
@@ -134,8 +142,9 @@ public:
     }
 
 private:
+    QBoxLayout* row_;
     QWidget* beside_;
-    QTreeView* list_;
+    QWidget* window_;
     int least_;
     int most_;
     int wanted_;
@@ -143,6 +152,13 @@ private:
 
 } // namespace
 
-void GiveListItsWidth(QWidget* beside, QTreeView* list, int least) {
-    new TListWidthKeeper(beside, list, least);
+void GiveListItsWidth(QBoxLayout* row, QWidget* beside, QTreeView* list, int least) {
+    new TListWidthKeeper(row, beside, list, least);
+}
+
+int WantedRowWidth(const QTreeView& list) {
+    // Made by GiveListItsWidth, the only one of that name.
+    const auto* keeper = static_cast<const TListWidthKeeper*>(list.findChild<const QObject*>(
+        QStringLiteral("listWidthKeeper"), Qt::FindDirectChildrenOnly));
+    return WantedListWidth(list) + (keeper ? keeper->Most() : 0);
 }

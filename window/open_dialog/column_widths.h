@@ -5,6 +5,7 @@
 // first, so that the names keep theirs.
 #pragma once
 
+class QBoxLayout;
 class QTreeView;
 class QWidget;
 
@@ -18,6 +19,11 @@ void FitColumnsToContents(QTreeView* list);
 // scroll bar.
 int WantedListWidth(const QTreeView& list);
 
-// Keeps `beside`, a widget that shares a row with `list`, at most as wide as the row leaves
-// once the list has its wanted width, and never narrower than `least` nor wider than it was.
-void GiveListItsWidth(QWidget* beside, QTreeView* list, int least);
+// Keeps `beside`, a widget that shares the `row` of the window's layout with `list`, at most
+// as wide as the row leaves once the list has its wanted width, and never narrower than
+// `least` nor wider than it was.
+void GiveListItsWidth(QBoxLayout* row, QWidget* beside, QTreeView* list, int least);
+
+// The width the list and the widget beside it ask for together, the space between them left
+// out: the list's wanted width and the other's widest.
+int WantedRowWidth(const QTreeView& list);

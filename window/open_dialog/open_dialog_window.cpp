@@ -146,7 +146,7 @@ void TOpenDialogWindow::MakeLayout() {
     // The list gets the room first: on a small screen the places are narrowed, not the names.
     middle->addWidget(places_, 1);
     middle->addWidget(list_, 3);
-    GiveListItsWidth(places_, list_, 6 * fontMetrics().averageCharWidth());
+    GiveListItsWidth(middle, places_, list_, 6 * fontMetrics().averageCharWidth());
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(status_, 1);
     statusRow->addWidget(progress_);
@@ -244,9 +244,9 @@ void TOpenDialogWindow::showEvent(QShowEvent* event) {
     const QWidget& placedBy = parentWidget() ? *parentWidget()->window() : *this;
     const QRect area = FreeArea(placedBy);
     const QSize room = area.size() - FrameMargins(*this);
-    const int beside = places_->maximumWidth() + layout()->contentsMargins().left() +
-                       layout()->contentsMargins().right() + layout()->spacing();
-    const QSize wanted(std::max(760, beside + WantedListWidth(*list_)),
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right() +
+                        layout()->spacing();
+    const QSize wanted(std::max(760, margins + WantedRowWidth(*list_)),
                        std::max(500, 36 * fontMetrics().lineSpacing()));
     ResizeWindow(*this, wanted.boundedTo(room));
     QRect placed = QRect(pos(), size() + FrameMargins(*this));
