@@ -21,10 +21,11 @@ QString TElidedLabel::ShownText() const {
 bool TElidedLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (IsElided())
+        if (IsElided()) {
             QToolTip::showText(help->globalPos(), text(), this, rect());
-        else
+        } else {
             QToolTip::hideText();
+        }
         return true;
     }
     return QLabel::event(event);
