@@ -3,7 +3,7 @@
 #include "window/accessible_relations.h"
 #include "window/error_box.h"
 #include "window/font_substitutes.h"
-#include "window/window_fit.h"
+#include "window/fit/window_fit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

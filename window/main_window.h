@@ -7,7 +7,7 @@
 #include "window/open_dialog/open_dialog.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
-#include "window/window_fit.h"
+#include "window/fit/window_fit.h"
 
 #include <QRect>
 #include <QWidget>

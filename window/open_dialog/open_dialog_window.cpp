@@ -15,7 +15,7 @@
 #include "window/open_dialog/size_grip_accessibility.h"
 #include "window/open_dialog/typed_choice.h"
 #include "window/texts/system_error_text.h"
-#include "window/window_fit.h"
+#include "window/fit/window_fit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

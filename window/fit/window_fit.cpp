@@ -1,4 +1,4 @@
-#include "window/window_fit.h"
+#include "window/fit/window_fit.h"
 
 #include <QEvent>
 #include <QLayout>
