@@ -3,10 +3,10 @@
 #include "window/accessible_relations.h"
 #include "window/error_box.h"
 #include "window/font_substitutes.h"
+#include "window/fit/window_fit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
 
 TForm1* Form1 = nullptr;
 
@@ -66,25 +66,6 @@ void TForm1::EndRun() {
         close();
 }
 
-namespace {
-
-// The start of a span of `length` on the axis of `available`: `start` itself if the span fits
-// there, else the middle, which leaves room for a window manager's frame not known yet.
-int FitOnAxis(int start, int length, int availableStart, int availableLength) {
-    if (start >= availableStart && start + length <= availableStart + availableLength)
-        return start;
-    return availableStart + (availableLength - length) / 2;
-}
-
-} // namespace
-
-QRect FitOnScreen(QRect frame, const QRect& available) {
-    frame.setSize(frame.size().boundedTo(available.size()));
-    frame.moveTo(FitOnAxis(frame.x(), frame.width(), available.x(), available.width()),
-                 FitOnAxis(frame.y(), frame.height(), available.y(), available.height()));
-    return frame;
-}
-
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
@@ -95,13 +76,9 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::KeepOnScreen() {
     // The designed place counts pixels of 96 dpi: at 200 % on a 1024 x 768 screen, which is
-    // 512 x 384 of them, the window would reach 516, 476 and «Обзор» be out of reach.
-    const QRect frame = frameGeometry();
-    const QRect fitted = FitOnScreen(frame, screen()->availableGeometry());
-    if (fitted.size() != frame.size())
-        setFixedSize(size() - (frame.size() - fitted.size()));
-    if (fitted.topLeft() != frame.topLeft())
-        move(fitted.topLeft());
+    // 512 x 384 of them, the window would reach 516, 476 and «Обзор» be out of reach. A window
+    // manager's frame, known only after the window is mapped, counts too.
+    KeepFramedOnScreen(this);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

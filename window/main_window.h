@@ -7,6 +7,7 @@
 #include "window/open_dialog/open_dialog.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
+#include "window/fit/window_fit.h"
 
 #include <QRect>
 #include <QWidget>
@@ -74,7 +75,3 @@ private:
 };
 
 extern TForm1* Form1;
-
-// Where a window's frame stands on a screen whose free area is `available`: where it stands
-// now along each axis on which it fits there, else in the middle of the area; never larger.
-QRect FitOnScreen(QRect frame, const QRect& available);

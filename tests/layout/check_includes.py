@@ -10,7 +10,7 @@ import sys
 LAYERS = [
     ["handles"],
     ["engine"],
-    ["window/texts", "window/open_dialog/shot_time"],
+    ["window/texts", "window/fit", "window/open_dialog/shot_time"],
     ["window/open_dialog", "window/run"],
     ["window"],
 ]

@@ -1,7 +1,9 @@
 #include "window/open_dialog/open_dialog_window.h"
 
 #include "window/open_dialog/byte_path.h"
+#include "window/open_dialog/column_widths.h"
 #include "window/open_dialog/dialog_settings.h"
+#include "window/open_dialog/elided_label.h"
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/file_name_text.h"
 #include "window/open_dialog/folder_model.h"
@@ -17,6 +19,7 @@
 #include "window/open_dialog/typed_choice.h"
 #include "window/open_dialog/view_place.h"
 #include "window/texts/system_error_text.h"
+#include "window/fit/window_fit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,9 +33,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -98,7 +99,8 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     typedChoice_ = new TTypedChoice(this);
     watch_ = new TFolderWatch(this);
     MakeList();
-    status_ = new QLabel(this);
+    // Elided to the dialog's width: a long status never widens the dialog.
+    status_ = new TElidedLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 0);
@@ -135,15 +137,7 @@ void TOpenDialogWindow::MakeList() {
     list_->setAccessibleName(QStringLiteral("Файлы"));
     list_->setModel(model_);
     QHeaderView* header = list_->header();
-    header->setSectionResizeMode(TFolderModel::NameColumn, QHeaderView::Stretch);
-    const QFontMetrics metrics = list_->fontMetrics();
-    const int padding = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 8 +
-                        style()->pixelMetric(QStyle::PM_HeaderMarkSize);
-    header->resizeSection(TFolderModel::SizeColumn,
-                          metrics.horizontalAdvance(QStringLiteral("1023,9 байт")) + padding);
-    header->resizeSection(TFolderModel::DateColumn,
-                          metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + padding);
-    header->resizeSection(TFolderModel::ShotColumn, header->sectionSize(TFolderModel::DateColumn));
+    FitColumnsToContents(list_);
     // Shown for a folder that holds photos.
     header->setSectionHidden(TFolderModel::ShotColumn, true);
     shotCache_ = std::make_shared<TShotTimeCache>();
@@ -158,6 +152,7 @@ void TOpenDialogWindow::MakeLayout() {
     // The list gets the room first: on a small screen the places are narrowed, not the names.
     middle->addWidget(places_, 1);
     middle->addWidget(list_, 3);
+    GiveListItsWidth(middle, places_, list_, 6 * fontMetrics().averageCharWidth());
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(status_, 1);
     statusRow->addWidget(progress_);
@@ -254,20 +249,24 @@ bool TOpenDialogWindow::IsReadingPlaces() const {
 }
 
 void TOpenDialogWindow::showEvent(QShowEvent* event) {
-    // Never larger than the screen's free area, whatever the scale: 760 × 500 at most.
-    const QRect area = (parentWidget() ? parentWidget()->screen() : screen())->availableGeometry();
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize room = area.size() - frame;
-    if (layout()->minimumSize().width() > room.width() ||
-        layout()->minimumSize().height() > room.height())
-        layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    resize(QSize(760, 500).boundedTo(room));
-    QRect placed = frameGeometry();
+    // As large as the names of a camera folder and the font ask, never larger than the screen's
+    // free area with the frame the window manager will draw (the owner's, until it is known).
+    const QWidget& placedBy = parentWidget() ? *parentWidget()->window() : *this;
+    const QRect area = FreeArea(placedBy);
+    const QSize room = area.size() - FrameMargins(*this);
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right() +
+                        layout()->spacing();
+    const QSize wanted(std::max(760, margins + WantedRowWidth(*list_)),
+                       std::max(500, 36 * fontMetrics().lineSpacing()));
+    ResizeWindow(*this, wanted.boundedTo(room));
+    QRect placed = QRect(pos(), size() + FrameMargins(*this));
     placed.moveCenter(parentWidget() ? parentWidget()->frameGeometry().center() : area.center());
     placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width() + 1));
     placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height() + 1));
     move(placed.topLeft());
     QDialog::showEvent(event);
+    // Once more when the window manager has framed it.
+    KeepFramedOnScreen(this);
 }
 
 void TOpenDialogWindow::keyPressEvent(QKeyEvent* event) {

@@ -1,0 +1,110 @@
+#include "window/fit/window_fit.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// The start of a span of `length` on the axis of `available`: `start` itself if the span fits
+// there, else the middle, which leaves room for a window manager's frame not known yet.
+int FitOnAxis(int start, int length, int availableStart, int availableLength) {
+    if (start >= availableStart && start + length <= availableStart + availableLength)
+        return start;
+    return availableStart + (availableLength - length) / 2;
+}
+
+bool IsFramed(const QWidget& window) {
+    return window.frameGeometry().size() != window.geometry().size();
+}
+
+void FitFrame(QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect fitted = FitOnScreen(frame, FreeArea(window));
+    if (fitted.size() != frame.size())
+        ResizeWindow(window, window.size() - (frame.size() - fitted.size()));
+    if (fitted.topLeft() != frame.topLeft())
+        window.move(fitted.topLeft());
+}
+
+// Lives from the show of a window that has no frame yet until the first event that finds it
+// framed (the window manager's reparenting moves the window), then fits the frame once.
+class TFrameWatch : public QObject {
+public:
+    explicit TFrameWatch(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("frameWatch"));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || done_)
+            return false;
+        if (event->type() == QEvent::Hide) {
+            End();
+        } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+                   IsFramed(*window_)) {
+            // After the event is handled: a move inside it would be taken back by the rest.
+            End();
+            QMetaObject::invokeMethod(
+                window_, [window = window_] { FitFrame(*window); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void End() {
+        done_ = true;
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    bool done_ = false;
+};
+
+} // namespace
+
+QRect FitOnScreen(QRect frame, const QRect& available) {
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveTo(FitOnAxis(frame.x(), frame.width(), available.x(), available.width()),
+                 FitOnAxis(frame.y(), frame.height(), available.y(), available.height()));
+    return frame;
+}
+
+QRect FreeArea(const QWidget& window) {
+    QRect area = window.screen()->availableGeometry();
+    const qreal ratio = window.devicePixelRatioF();
+    if (ratio != std::floor(ratio))
+        area.adjust(0, 0, -1, -1);
+    return area;
+}
+
+QSize FrameMargins(const QWidget& window) {
+    if (IsFramed(window) || !window.parentWidget())
+        return window.frameGeometry().size() - window.geometry().size();
+    const QWidget& owner = *window.parentWidget()->window();
+    return owner.frameGeometry().size() - owner.geometry().size();
+}
+
+void ResizeWindow(QWidget& window, QSize size) {
+    if (window.minimumSize() == window.maximumSize()) {
+        window.setFixedSize(size);
+        return;
+    }
+    QLayout* layout = window.layout();
+    if (layout && (layout->minimumSize().width() > size.width() ||
+                   layout->minimumSize().height() > size.height()))
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+    window.setMinimumSize(window.minimumSize().boundedTo(size));
+    window.resize(size);
+}
+
+void KeepFramedOnScreen(QWidget* window) {
+    FitFrame(*window);
+    if (!IsFramed(*window) &&
+        !window->findChild<QObject*>(QStringLiteral("frameWatch"), Qt::FindDirectChildrenOnly))
+        new TFrameWatch(window);
+}
