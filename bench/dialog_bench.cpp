@@ -26,14 +26,14 @@
 // date.
 #include "engine/extension_case.h"
 #include "handles/file_descriptor.h"
+#include "shot_time/folder_shot_times.h"
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/mount_table.h"
 #include "window/open_dialog/open_dialog_window.h"
-#include "window/open_dialog/shot_time_reader.h"
 
-#include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
+#include "tests/shot_time/shot_time_fixtures.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "window/open_dialog/folder_model.h"
 
-#include "window/open_dialog/shot_time/shot_time_names.h"
+#include "shot_time/shot_time_names.h"
 #include "window/open_dialog/size_text.h"
 
 #include <QApplication>
@@ -34,13 +34,22 @@ void TFolderModel::SetEntries(std::vector<TFolderEntry> entries, std::int64_t fo
     ChooseRows();
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
+    if (shotSortWaiting_)
+        emit ShotSortWaiting();
 }
 
 TShotRequest TFolderModel::UnreadShotTimes() const {
+    return UnreadShotTimes(0, rowCount() - 1);
+}
+
+TShotRequest TFolderModel::UnreadShotTimes(int firstRow, int lastRow) const {
     TShotRequest request;
     if (shots_.empty())
         return request;
-    for (const std::uint32_t i : rows_) {
+    const auto first = static_cast<std::size_t>(std::max(firstRow, 0));
+    const auto end = std::min(rows_.size(), static_cast<std::size_t>(std::max(lastRow + 1, 0)));
+    for (std::size_t row = first; row < end; ++row) {
+        const std::uint32_t i = rows_[row];
         if (shots_[i].state == TShotDate::Unread)
             request.Add(i, all_[i].name);
     }
@@ -57,29 +66,35 @@ std::int64_t TFolderModel::UnreadShotTimeCount() const {
 void TFolderModel::SetShotTimes(const std::vector<TShotResult>& dates) {
     if (shots_.empty() || dates.empty())
         return;
+    std::vector<int> rows;
+    rows.reserve(dates.size());
     for (const TShotResult& result : dates) {
-        if (result.index < shots_.size())
-            shots_[result.index] = result.date;
+        if (result.index >= shots_.size())
+            continue;
+        shots_[result.index] = result.date;
+        if (rowOf_[result.index] >= 0)
+            rows.push_back(rowOf_[result.index]);
     }
-    if (!rows_.empty()) {
-        emit dataChanged(index(0, ShotColumn), index(rowCount() - 1, ShotColumn),
+    // One change a run of neighbouring rows: in the name order a batch is mostly one run.
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] <= rows[end - 1] + 1)
+            ++end;
+        emit dataChanged(index(rows[i], ShotColumn), index(rows[end - 1], ShotColumn),
                          {Qt::DisplayRole});
+        i = end;
     }
-}
-
-std::vector<int> TFolderModel::RowsOfIndices() const {
-    std::vector<int> rows(all_.size(), -1);
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        rows[rows_[row]] = static_cast<int>(row);
-    return rows;
 }
 
 void TFolderModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = std::clamp(column, 0, ColumnCount - 1);
     sortOrder_ = order;
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
-    if (shotSortWaiting_)
-        return; // the rows stay as they are until the last date comes
+    if (shotSortWaiting_) {
+        emit ShotSortWaiting(); // the rows stay as they are until the last date comes
+        return;
+    }
     beginResetModel();
     SortAll();
     ChooseRows();
@@ -141,15 +156,19 @@ void TFolderModel::SetShowHidden(bool show) {
     // Hidden photos shown now are sorted by their dates once these are read.
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
+    if (shotSortWaiting_)
+        emit ShotSortWaiting();
 }
 
 void TFolderModel::ChooseRows() {
     rows_.clear();
     rows_.reserve(all_.size());
+    rowOf_.assign(all_.size(), -1);
     firstFileRow_ = 0;
     for (const std::uint32_t i : sorted_) {
         if (all_[i].isHidden && !showHidden_)
             continue;
+        rowOf_[i] = static_cast<int>(rows_.size());
         rows_.push_back(i);
         if (all_[i].isFolder)
             firstFileRow_ = static_cast<int>(rows_.size());
@@ -200,9 +219,10 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
             const TShotDate& shot = shots_[IndexAt(index.row())];
             if (shot.state != TShotDate::Dated)
                 return QString();
-            // The camera's clock as it read, in the format of «Изменён».
-            return QString::asprintf("%02d.%02d.%04d %02d:%02d", shot.day, shot.month, shot.year,
-                                     shot.hour, shot.minute);
+            // The camera's clock as it read, in the format of «Изменён» with the seconds that
+            // tell the shots of a burst apart.
+            return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", shot.day, shot.month,
+                                     shot.year, shot.hour, shot.minute, shot.second);
         }
         }
         break;

@@ -8,7 +8,7 @@
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/places.h"
-#include "window/open_dialog/shot_time_reader.h"
+#include "window/open_dialog/shot_time_loader.h"
 #include "window/open_dialog/size_grip_accessibility.h"
 #include "window/texts/system_error_text.h"
 
@@ -40,7 +40,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -93,11 +92,6 @@ constexpr int kFolderRole = Qt::UserRole;
 
 } // namespace
 
-struct TOpenDialogWindow::TShotJob {
-    TShotReadProgress progress;
-    std::int64_t total = 0;
-};
-
 TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     InstallSizeGripAccessibility();
     setWindowTitle(QStringLiteral("Открыть"));
@@ -147,10 +141,12 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
                           metrics.horizontalAdvance(QStringLiteral("1023,9 байт")) + padding);
     header->resizeSection(TFolderModel::DateColumn,
                           metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + padding);
-    header->resizeSection(TFolderModel::ShotColumn, header->sectionSize(TFolderModel::DateColumn));
+    header->resizeSection(TFolderModel::ShotColumn,
+                          metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) +
+                              padding);
     // Shown for a folder that holds photos.
     header->setSectionHidden(TFolderModel::ShotColumn, true);
-    shotCache_ = std::make_shared<TShotTimeCache>();
+    shotTimes_ = new TShotTimeLoader(model_, list_, this);
     header->setSortIndicator(TFolderModel::NameColumn, Qt::AscendingOrder);
 
     status_ = new QLabel(this);
@@ -229,10 +225,8 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     });
     connect(hiddenBox_, &QCheckBox::toggled, this, [this](bool show) {
         model_->SetShowHidden(show);
-        if (!reading_) {
-            StartShotTimeRead(); // of the hidden photos shown now
+        if (!reading_)
             ShowCounts();
-        }
         ShowSelection();
         completionsFolder_.clear();
     });
@@ -264,6 +258,15 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     connect(openButton_, &QPushButton::clicked, this, &TOpenDialogWindow::Confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(progressTimer_, &QTimer::timeout, this, &TOpenDialogWindow::ShowProgress);
+    connect(shotTimes_, &TShotTimeLoader::ProgressChanged, this,
+            &TOpenDialogWindow::ShowShotProgress);
+    // A choice confirmed while the sort by «Снято» waited is taken in the order of the dates.
+    connect(shotTimes_, &TShotTimeLoader::AllRead, this, [this] {
+        if (confirmAfterShotSort_) {
+            confirmAfterShotSort_ = false;
+            Confirm();
+        }
+    });
 
     status_->setText(QStringLiteral("Чтение папки…"));
     RunOffGuiThread(this, FindStart, [this](TStart start) {
@@ -279,7 +282,6 @@ TOpenDialogWindow::~TOpenDialogWindow() {
     // A read still going ends by itself; nobody waits for it.
     if (job_)
         job_->stop = true;
-    StopShotTimeRead();
 }
 
 void TOpenDialogWindow::showEvent(QShowEvent* event) {
@@ -327,7 +329,7 @@ void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory) 
     if (job_)
         job_->stop = true; // the read of the folder left ends by itself
     job_ = std::make_shared<TReadJob>();
-    StopShotTimeRead();
+    shotTimes_->Open(folder);
     confirmAfterShotSort_ = false;
     job_->left = folder_;
     job_->keptInHistory = keepHistory && folder != folder_ && !folder_.empty();
@@ -388,141 +390,27 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job, TFolde
     model_->SetEntries(std::move(listing.entries), listing.folderCount);
     list_->header()->setSectionHidden(TFolderModel::ShotColumn, !model_->HasShotTimeFiles());
     readError_ = listing.error;
-    StartShotTimeRead();
     ShowCounts();
     ShowSelection();
 }
 
-void TOpenDialogWindow::StartShotTimeRead() {
-    if (shotJob_ || reading_)
-        return;
-    TShotRequest request = model_->UnreadShotTimes();
-    if (request.Count() == 0) {
-        if (model_->IsShotSortWaiting())
-            SortByShotTimeKeepingSelection();
-        return;
+bool TOpenDialogWindow::IsReadingShotTimes() const {
+    return shotTimes_->IsReading();
+}
+
+void TOpenDialogWindow::ShowShotProgress() {
+    if (reading_)
+        return; // the bar shows the folder's read
+    if (shotTimes_->IsReadingAll()) {
+        progress_->setRange(
+            0, static_cast<int>(std::min<std::int64_t>(shotTimes_->TotalCount(), INT_MAX)));
+        progress_->setValue(static_cast<int>(shotTimes_->ReadCount()));
+        progress_->show();
+    } else {
+        progress_->hide();
+        progress_->setRange(0, 0);
     }
-    auto job = std::make_shared<TShotJob>();
-    job->total = static_cast<std::int64_t>(request.Count());
-    shotJob_ = job;
-    // The guard is made and read on the GUI thread only, as in RunOffGuiThread; the dates come
-    // in batches through Qt's queued calls, the end after the last batch.
-    auto guard = std::make_shared<QPointer<TOpenDialogWindow>>(this);
-    std::thread([guard, job, cache = shotCache_, folder = folder_, request = std::move(request)] {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        ReadShotTimes(folder, request, *cache, job->progress, [&](std::vector<TShotResult> dates) {
-            QMetaObject::invokeMethod(
-                application,
-                [guard, job, dates = std::move(dates)] {
-                    if (*guard)
-                        (*guard)->TakeShotTimes(job, dates);
-                },
-                Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(
-            application,
-            [guard, job] {
-                if (*guard)
-                    (*guard)->ShotTimesRead(job);
-            },
-            Qt::QueuedConnection);
-    }).detach();
-    progress_->setRange(0, static_cast<int>(std::min<std::int64_t>(job->total, INT_MAX)));
-    progress_->setValue(0);
-    progress_->show();
-    progressTimer_->start();
-}
-
-void TOpenDialogWindow::StopShotTimeRead() {
-    if (!shotJob_)
-        return;
-    shotJob_->progress.stop = true; // it ends by itself; its dates are dropped
-    shotJob_.reset();
-    progress_->hide();
-    progress_->setRange(0, 0);
-}
-
-void TOpenDialogWindow::TakeShotTimes(const std::shared_ptr<TShotJob>& job,
-                                      const std::vector<TShotResult>& dates) {
-    if (job == shotJob_)
-        model_->SetShotTimes(dates);
-}
-
-void TOpenDialogWindow::ShotTimesRead(const std::shared_ptr<TShotJob>& job) {
-    if (job != shotJob_)
-        return;
-    StopShotTimeRead();
-    if (!reading_)
-        progressTimer_->stop();
-    // Photos shown meanwhile (the hidden ones) are read next; the sort waits for them too.
-    if (model_->UnreadShotTimeCount() > 0 && job->progress.done == job->total) {
-        StartShotTimeRead();
-        return;
-    }
-    if (model_->IsShotSortWaiting())
-        SortByShotTimeKeepingSelection();
     ShowCounts();
-    if (confirmAfterShotSort_) {
-        confirmAfterShotSort_ = false;
-        Confirm();
-    }
-}
-
-void TOpenDialogWindow::SortByShotTimeKeepingSelection() {
-    // The files selected while the sort waited stay selected, now in the order of their dates.
-    std::vector<std::uint32_t> selected;
-    for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            selected.push_back(model_->IndexAt(row));
-    }
-    const int current = list_->currentIndex().isValid()
-                            ? static_cast<int>(model_->IndexAt(list_->currentIndex().row()))
-                            : -1;
-    model_->sort(TFolderModel::ShotColumn, model_->SortOrder());
-    if (selected.empty() && current < 0)
-        return;
-    const std::vector<int> rowOf = model_->RowsOfIndices();
-    std::vector<int> rows;
-    for (const std::uint32_t index : selected) {
-        if (rowOf[index] >= 0)
-            rows.push_back(rowOf[index]);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QItemSelection selection;
-    const int lastColumn = model_->columnCount() - 1;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t end = i + 1;
-        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
-            ++end;
-        selection.select(model_->index(rows[i], 0), model_->index(rows[end - 1], lastColumn));
-        i = end;
-    }
-    if (current >= 0 && rowOf[static_cast<std::size_t>(current)] >= 0) {
-        list_->selectionModel()->setCurrentIndex(
-            model_->index(rowOf[static_cast<std::size_t>(current)], 0),
-            QItemSelectionModel::NoUpdate);
-    }
-    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
-QString TOpenDialogWindow::ShotProgressText() const {
-    if (!shotJob_)
-        return {};
-    const QString read =
-        QStringLiteral("%1 из %2").arg(shotJob_->progress.done.load()).arg(shotJob_->total);
-    if (confirmAfterShotSort_) {
-        return QStringLiteral(". Выбор будет открыт, когда файлы встанут по дате съёмки: "
-                              "прочитано дат %1")
-            .arg(read);
-    }
-    if (model_->IsShotSortWaiting()) {
-        return QStringLiteral(". Сортировка по дате съёмки ждёт чтения дат: прочитано %1")
-            .arg(read);
-    }
-    return QStringLiteral(". Чтение дат съёмки: прочитано %1").arg(read);
 }
 
 void TOpenDialogWindow::ShowCounts() {
@@ -536,15 +424,10 @@ void TOpenDialogWindow::ShowCounts() {
         QStringLiteral("Папок: %1, файлов: %2").arg(folders).arg(model_->rowCount() - folders);
     if (model_->HiddenLeftOut() > 0)
         text += QStringLiteral(", скрытых не показано: %1").arg(model_->HiddenLeftOut());
-    status_->setText(text + ShotProgressText());
+    status_->setText(text + shotTimes_->StatusText(confirmAfterShotSort_));
 }
 
 void TOpenDialogWindow::ShowProgress() {
-    if (shotJob_ && !reading_) {
-        progress_->setValue(static_cast<int>(shotJob_->progress.done.load()));
-        ShowCounts();
-        return;
-    }
     if (!job_ || !reading_)
         return;
     status_->setText(QStringLiteral("Чтение папки… прочитано записей: %1").arg(job_->read.load()));

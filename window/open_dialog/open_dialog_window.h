@@ -28,11 +28,9 @@ class QTimer;
 class QToolButton;
 class TFileListView;
 class TFolderModel;
-class TShotTimeCache;
+class TShotTimeLoader;
 struct TFolderListing;
 struct TPlaces;
-struct TShotReadProgress;
-struct TShotResult;
 
 class TOpenDialogWindow : public QDialog {
     Q_OBJECT
@@ -56,7 +54,7 @@ public:
     // time it waits for is done.
     bool IsBusy() const { return reading_ || checkingNames_ || confirmAfterShotSort_; }
     // True while the shot times of the folder's photos are being read.
-    bool IsReadingShotTimes() const { return shotJob_ != nullptr; }
+    bool IsReadingShotTimes() const;
     // True while the places are being read.
     bool IsReadingPlaces() const { return placesReading_; }
 
@@ -76,19 +74,13 @@ private:
         bool keptInHistory = false;
     };
     enum class TKind { Missing, File, Folder };
-    struct TShotJob;
 
     void OpenFolder(const std::string& folder, bool keepHistory);
     void GoUp();
     void GoBack();
     void ShowListing(const std::shared_ptr<TReadJob>& job, TFolderListing& listing);
     void ShowProgress();
-    void StartShotTimeRead();
-    void StopShotTimeRead();
-    void TakeShotTimes(const std::shared_ptr<TShotJob>& job, const std::vector<TShotResult>& dates);
-    void ShotTimesRead(const std::shared_ptr<TShotJob>& job);
-    void SortByShotTimeKeepingSelection();
-    QString ShotProgressText() const;
+    void ShowShotProgress();
     void ShowCounts();
     void ShowSelection();
     void ShowFolderInPathBox();
@@ -139,8 +131,7 @@ private:
     std::shared_ptr<TReadJob> job_;
     bool checkingNames_ = false; // typed names are being looked up
 
-    std::shared_ptr<TShotJob> shotJob_;         // the read of shot times under way
-    std::shared_ptr<TShotTimeCache> shotCache_; // every date read while the dialog lives
+    TShotTimeLoader* shotTimes_; // the dates of «Снято»
     bool confirmAfterShotSort_ = false;
 
     bool placesReading_ = false;

@@ -1,7 +1,7 @@
-#include "window/open_dialog/shot_time_reader.h"
+#include "shot_time/folder_shot_times.h"
 
 #include "handles/file_descriptor.h"
-#include "window/open_dialog/shot_time/shot_time.h"
+#include "shot_time/shot_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,7 @@
 
 namespace {
 
-// Enough to keep the list's repaints few: a batch at most this large, or this old.
+// Enough to keep a list's repaints few: a batch at most this large, or this old.
 constexpr std::size_t kBatchAtMost = 512;
 constexpr auto kBatchAge = std::chrono::milliseconds(100);
 constexpr unsigned kLocalThreads = 4;
@@ -39,6 +39,7 @@ TShotDate DateOf(const std::optional<TShotTime>& shot) {
     date.day = shot->day;
     date.hour = shot->hour;
     date.minute = shot->minute;
+    date.second = shot->second;
     return date;
 }
 
