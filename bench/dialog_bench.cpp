@@ -1,8 +1,9 @@
 // The open dialog over folders of camera-named files (IMG_0000001.JPG and on), empty ones that
 // hold no date and small JPEGs with Exif dates, against the engine's extension case run over the
-// same files in the same process: list the folder (read, sort, list ready, and idle once the
-// dates in view are read), select every file, read the choice; each as a ratio to one
-// ChangeExtensionCase run, which lowers every extension and then raises it back, each run
+// same files in the same process (and, for the listing's own cost, empty files of an extension
+// that carries no date, IMG_0000001.JPX): list the folder (read, sort, list ready, and idle once
+// the dates in view are read), select every file, read the choice; each as a ratio to one
+// ChangeExtensionCase run that lowers every extension (raised back after it, untimed), each run
 // checked by reading the folder. Also the longest the GUI thread was busy at a stretch while
 // the folder was listed, and the dialog's own peak memory (the peak resident size, reset before
 // the dialog is made, above the size at rest). Each case has a fresh folder and a configuration
@@ -105,9 +106,9 @@ constexpr double kTimeoutSeconds = 300;
 bool SmokeRun = false;
 
 // A camera's name: IMG_0000001.JPG and on.
-std::string PhotoName(std::int64_t i) {
+std::string PhotoName(std::int64_t i, const char* extension = ".JPG") {
     char name[32];
-    std::snprintf(name, sizeof name, "IMG_%07lld.JPG", static_cast<long long>(i + 1));
+    std::snprintf(name, sizeof name, "IMG_%07lld%s", static_cast<long long>(i + 1), extension);
     return name;
 }
 
@@ -167,7 +168,9 @@ template <typename TDone> bool RunUntil(TDone done, double& stall) {
     return true;
 }
 
-enum class TContent { Empty, SmallPhoto, CameraPhoto };
+// Empty files of an extension that carries no date (the dialog shows no «Снято» for them), empty
+// JPEGs that hold none, small dated JPEGs, a camera's dated JPEGs.
+enum class TContent { Undated, Empty, SmallPhoto, CameraPhoto };
 bool WriteFiles(const std::string& folder, std::int64_t files, TContent content);
 
 struct TResult {
@@ -256,19 +259,21 @@ void BenchDialog(benchmark::State& state, const std::string& parent, TContent co
         }
 
         // The engine over the same files, and back, each run checked on the folder itself.
+        const std::string upper = content == TContent::Undated ? ".JPX" : ".JPG";
+        const std::string lower = content == TContent::Undated ? ".jpx" : ".jpg";
         start = Now();
         TRunReport there;
         ChangeExtensionCase(selection, cdLower, there);
         const double engine = Now() - start;
-        if (!AllEndWith(folder, files, ".jpg")) {
+        if (!AllEndWith(folder, files, lower)) {
             fail("the engine did not lower every extension");
             break;
         }
         for (std::string& path : selection.paths)
-            path.replace(path.size() - 4, 4, ".jpg");
+            path.replace(path.size() - 4, 4, lower);
         TRunReport back;
         ChangeExtensionCase(selection, cdUpper, back);
-        if (!AllEndWith(folder, files, ".JPG")) {
+        if (!AllEndWith(folder, files, upper)) {
             fail("the engine did not raise every extension back");
             break;
         }
@@ -292,7 +297,10 @@ void BenchDialog(benchmark::State& state, const std::string& parent, TContent co
     const double n = static_cast<double>(state.iterations());
     const TResult mean{sum.list / n,   sum.idle / n, sum.select / n, sum.read / n,
                        sum.engine / n, sum.stall,    sum.peakMiB,    sum.listPeakMiB};
-    Results[{parent + (content == TContent::Empty ? " (empty)" : " (dated)"), files}] = mean;
+    const char* kind = content == TContent::Undated ? " (.JPX, no date)"
+                       : content == TContent::Empty ? " (empty .JPG)"
+                                                    : " (dated .JPG)";
+    Results[{parent + kind, files}] = mean;
     state.counters["list_ms"] = mean.list * 1e3;
     state.counters["idle_ms"] = mean.idle * 1e3;
     state.counters["select_ms"] = mean.select * 1e3;
@@ -456,11 +464,12 @@ std::string SmallPhoto(int index) {
 
 bool WriteFiles(const std::string& folder, std::int64_t files, TContent content) {
     for (std::int64_t i = 0; i < files; ++i) {
-        const std::string path = folder + "/" + PhotoName(i);
+        const std::string path =
+            folder + "/" + PhotoName(i, content == TContent::Undated ? ".JPX" : ".JPG");
         const TFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
         if (!file.Valid())
             return false;
-        if (content == TContent::Empty)
+        if (content == TContent::Empty || content == TContent::Undated)
             continue;
         const std::string photo = content == TContent::CameraPhoto
                                       ? CameraPhoto(static_cast<int>(i))
@@ -717,10 +726,12 @@ int main(int argc, char** argv) {
             smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{100000};
         if (million)
             sizes.push_back(1000000);
-        for (const TContent content : {TContent::Empty, TContent::SmallPhoto}) {
+        for (const TContent content : {TContent::Undated, TContent::Empty, TContent::SmallPhoto}) {
             for (std::int64_t files : sizes) {
-                const std::string name =
-                    (content == TContent::Empty ? "dialog/empty/" : "dialog/dated/") + parent;
+                const std::string name = (content == TContent::Undated ? "dialog/undated/"
+                                          : content == TContent::Empty ? "dialog/empty/"
+                                                                       : "dialog/dated/") +
+                                         parent;
                 benchmark::RegisterBenchmark(name.c_str(), BenchDialog, parent, content)
                     ->Arg(files)
                     ->UseManualTime()
@@ -758,7 +769,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintSummary();
     PrintShotSummary();
-    const std::size_t perParent = million ? 4 : 2;
+    const std::size_t perParent = million ? 6 : 3;
     return Results.size() == parents.size() * perParent && SortResults.size() == parents.size() &&
                    ShotResults.size() == parents.size() * (smoke ? 1 : 3)
                ? 0

@@ -19,16 +19,18 @@ void TFolderModel::SetEntries(std::vector<TFolderEntry> entries, std::int64_t fo
     beginResetModel();
     all_ = std::move(entries);
     folderCount_ = folderCount;
-    shots_.clear();
+    shotStates_ = {};
+    shots_ = {};
     const auto isPhoto = [](const TFolderEntry& entry) {
         return !entry.isFolder && HasShotTimeExtension(entry.name);
     };
     if (std::any_of(all_.begin(), all_.end(), isPhoto)) {
-        // 16 bytes an entry, only in a folder with photos; every other entry has no date.
-        shots_.resize(all_.size());
+        // A byte an entry, only in a folder with photos; every other entry has no date. The
+        // dates themselves take 16 bytes an entry once the first is found.
+        shotStates_.resize(all_.size());
         for (std::size_t i = 0; i < all_.size(); ++i)
-            shots_[i].state = isPhoto(all_[i]) ? TShotDate::Unread : TShotDate::None;
-        shots_.shrink_to_fit();
+            shotStates_[i] = isPhoto(all_[i]) ? TShotDate::Unread : TShotDate::None;
+        shotStates_.shrink_to_fit();
     }
     SortAll();
     ChooseRows();
@@ -44,34 +46,39 @@ TShotRequest TFolderModel::UnreadShotTimes() const {
 
 TShotRequest TFolderModel::UnreadShotTimes(int firstRow, int lastRow) const {
     TShotRequest request;
-    if (shots_.empty())
+    if (shotStates_.empty())
         return request;
     const auto first = static_cast<std::size_t>(std::max(firstRow, 0));
     const auto end = std::min(rows_.size(), static_cast<std::size_t>(std::max(lastRow + 1, 0)));
     for (std::size_t row = first; row < end; ++row) {
         const std::uint32_t i = rows_[row];
-        if (shots_[i].state == TShotDate::Unread)
+        if (shotStates_[i] == TShotDate::Unread)
             request.Add(i, all_[i].name);
     }
     return request;
 }
 
 std::int64_t TFolderModel::UnreadShotTimeCount() const {
-    if (shots_.empty())
+    if (shotStates_.empty())
         return 0;
     return std::count_if(rows_.begin(), rows_.end(),
-                         [&](std::uint32_t i) { return shots_[i].state == TShotDate::Unread; });
+                         [&](std::uint32_t i) { return shotStates_[i] == TShotDate::Unread; });
 }
 
 void TFolderModel::SetShotTimes(const std::vector<TShotResult>& dates) {
-    if (shots_.empty() || dates.empty())
+    if (shotStates_.empty() || dates.empty())
         return;
     std::vector<int> rows;
     rows.reserve(dates.size());
     for (const TShotResult& result : dates) {
-        if (result.index >= shots_.size())
+        if (result.index >= shotStates_.size())
             continue;
-        shots_[result.index] = result.date;
+        shotStates_[result.index] = result.date.state;
+        if (result.date.state == TShotDate::Dated) {
+            if (shots_.empty())
+                shots_.resize(all_.size());
+            shots_[result.index] = result.date;
+        }
         if (rowOf_[result.index] >= 0)
             rows.push_back(rowOf_[result.index]);
     }
@@ -117,7 +124,7 @@ void TFolderModel::SortAll() {
     if (sortColumn_ == ShotColumn) {
         // Files without a date after the others, by name, in either direction.
         auto dated = [&](std::uint32_t i) {
-            return !shots_.empty() && shots_[i].state == TShotDate::Dated;
+            return !shotStates_.empty() && shotStates_[i] == TShotDate::Dated;
         };
         std::sort(sorted_.begin(), sorted_.end(), [&](std::uint32_t a, std::uint32_t b) {
             if (all_[a].isFolder != all_[b].isFolder)
@@ -214,11 +221,10 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
             return QDateTime::fromSecsSinceEpoch(entry.modified)
                 .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         case ShotColumn: {
-            if (shots_.empty())
+            const std::uint32_t i = IndexAt(index.row());
+            if (shotStates_.empty() || shotStates_[i] != TShotDate::Dated)
                 return QString();
-            const TShotDate& shot = shots_[IndexAt(index.row())];
-            if (shot.state != TShotDate::Dated)
-                return QString();
+            const TShotDate& shot = shots_[i];
             // The camera's clock as it read, in the format of «Изменён» with the seconds that
             // tell the shots of a burst apart.
             return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", shot.day, shot.month,

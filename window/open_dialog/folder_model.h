@@ -32,7 +32,7 @@ public:
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // Whether the folder holds files of the kinds that carry a shot time (by their names).
-    bool HasShotTimeFiles() const { return !shots_.empty(); }
+    bool HasShotTimeFiles() const { return !shotStates_.empty(); }
     // The shown photos whose shot time is not read yet, by their index in the listing: all of
     // them, or those of the rows [firstRow, lastRow].
     TShotRequest UnreadShotTimes() const;
@@ -73,7 +73,9 @@ private:
     void ChooseRows();
 
     std::vector<TFolderEntry> all_; // in natural order: an index compares as the name does
-    std::vector<TShotDate> shots_;  // beside all_; empty when the folder holds no photo
+    // Beside all_: empty when the folder holds no photo; the dates only once one is found.
+    std::vector<TShotDate::TState> shotStates_;
+    std::vector<TShotDate> shots_;
     bool shotSortWaiting_ = false;
     std::int64_t folderCount_ = 0;
     std::vector<std::uint32_t> sorted_; // indices into all_ in the order shown

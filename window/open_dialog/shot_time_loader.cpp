@@ -66,7 +66,6 @@ void TShotTimeLoader::Open(const std::string& folder) {
     job_.reset();
     folder_ = folder;
     ++listing_;
-    viewAgain_ = false;
     jobLastRow_ = -1;
     viewTimer_->stop();
     progressTimer_->stop();
@@ -99,9 +98,10 @@ QString TShotTimeLoader::StatusText(bool choiceWaits) const {
                               "прочитано дат %1")
             .arg(read);
     }
-    if (model_->IsShotSortWaiting())
+    if (model_->IsShotSortWaiting()) {
         return QStringLiteral(". Сортировка по дате съёмки ждёт чтения дат: прочитано %1")
             .arg(read);
+    }
     return QStringLiteral(". Чтение дат съёмки: прочитано %1").arg(read);
 }
 
@@ -134,7 +134,6 @@ void TShotTimeLoader::ReadInView() {
             return; // the read under way has these rows
         // It ends after the file it is at; its end reads the rows in view then.
         job_->progress.stop = true;
-        viewAgain_ = true;
         return;
     }
     TShotRequest request = model_->UnreadShotTimes(from, to);
@@ -151,7 +150,6 @@ void TShotTimeLoader::ReadAll() {
     if (job_)
         job_->progress.stop = true; // the read in view gives way; what it read is kept
     job_.reset();
-    viewAgain_ = false;
     TShotRequest request = model_->UnreadShotTimes();
     if (request.Count() == 0) {
         if (model_->IsShotSortWaiting())
@@ -230,7 +228,6 @@ void TShotTimeLoader::Finished(const std::shared_ptr<TJob>& job) {
         emit ProgressChanged();
         emit AllRead();
     }
-    viewAgain_ = false;
     ReadInView();
 }
 

@@ -61,7 +61,6 @@ private:
     std::string folder_;
     std::uint64_t listing_ = 0; // counts the folders opened: a batch names entries of one
     std::shared_ptr<TJob> job_;
-    bool viewAgain_ = false;                // the view moved while its rows were read
     int jobFirstRow_ = 0, jobLastRow_ = -1; // of the read in view under way
     std::shared_ptr<TShotTimeCache> cache_;
 };
