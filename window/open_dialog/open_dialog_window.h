@@ -53,7 +53,8 @@ public:
     // True while it reads, looks up the names typed, or holds a choice until the sort by shot
     // time it waits for is done.
     bool IsBusy() const { return reading_ || checkingNames_ || confirmAfterShotSort_; }
-    // True while the shot times of the folder's photos are being read.
+    // True while shot times are read (or about to be): of the rows in view, or all of them for a
+    // sort by «Снято».
     bool IsReadingShotTimes() const;
     // True while the places are being read.
     bool IsReadingPlaces() const { return placesReading_; }
