@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kBatchAtMost = 512;
 constexpr auto kBatchAge = std::chrono::milliseconds(100);
 constexpr unsigned kLocalThreads = 4;
+// Each thread takes this many neighbouring files at a time, so that a batch holds few runs of
+// neighbours (a list changes a run of rows at once) and the disk reads them in order.
+constexpr std::size_t kRun = 16;
 
 std::mutex HookLock;
 TShotReadHook Hook;
@@ -61,22 +64,28 @@ std::size_t TShotTimeCache::THash::operator()(const TKey& key) const {
 }
 
 bool TShotTimeCache::Find(const TKey& key, TShotDate& date) const {
-    const std::lock_guard lock(lock_);
-    const auto found = dates_.find(key);
-    if (found == dates_.end())
+    const TShard& shard = ShardOf(key);
+    const std::lock_guard lock(shard.lock);
+    const auto found = shard.dates.find(key);
+    if (found == shard.dates.end())
         return false;
     date = found->second;
     return true;
 }
 
 void TShotTimeCache::Keep(const TKey& key, const TShotDate& date) {
-    const std::lock_guard lock(lock_);
-    dates_.insert_or_assign(key, date);
+    TShard& shard = ShardOf(key);
+    const std::lock_guard lock(shard.lock);
+    shard.dates.insert_or_assign(key, date);
 }
 
 std::size_t TShotTimeCache::Size() const {
-    const std::lock_guard lock(lock_);
-    return dates_.size();
+    std::size_t size = 0;
+    for (const TShard& shard : shards_) {
+        const std::lock_guard lock(shard.lock);
+        size += shard.dates.size();
+    }
+    return size;
 }
 
 unsigned ShotReadThreadsFor(long type) {
@@ -124,8 +133,11 @@ void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShot
     auto work = [&] {
         std::vector<TShotResult> batch;
         auto sent = std::chrono::steady_clock::now();
-        for (;;) {
-            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        for (std::size_t i = 0, end = 0;; ++i) {
+            if (i == end) {
+                i = next.fetch_add(kRun, std::memory_order_relaxed);
+                end = std::min(i + kRun, request.Count());
+            }
             if (i >= request.Count() || progress.stop.load(std::memory_order_relaxed))
                 break;
             const std::string name(request.names.c_str() + request.offsets[i]);

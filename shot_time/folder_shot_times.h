@@ -4,6 +4,7 @@
 // modification time, so that a folder shown again is not read again.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -53,8 +54,14 @@ private:
     struct THash {
         std::size_t operator()(const TKey& key) const;
     };
-    mutable std::mutex lock_;
-    std::unordered_map<TKey, TShotDate, THash> dates_;
+    // In shards, each with its own lock, so that the reading threads seldom wait for another.
+    struct TShard {
+        mutable std::mutex lock;
+        std::unordered_map<TKey, TShotDate, THash> dates;
+    };
+    static constexpr std::size_t kShards = 16;
+    TShard& ShardOf(const TKey& key) const { return shards_[THash{}(key) % kShards]; }
+    mutable std::array<TShard, kShards> shards_;
 };
 
 // How many files at a time on a file system of this type (statfs's f_type): one on a card's
