@@ -1,15 +1,19 @@
-// The open dialog over folders of many files, against the engine's extension case run over the
-// same files in the same process: list the folder (read, sort, list ready), select every file,
-// read the choice; each as a ratio to one ChangeExtensionCase run. Also the longest the GUI
-// thread was busy at a stretch while the folder was listed, and the dialog's own peak memory
-// (the peak resident size, reset before the dialog is made, above the size at rest).
+// The open dialog over folders of camera-named files (IMG_0000001.JPG and on), empty ones that
+// hold no date and small JPEGs with Exif dates, against the engine's extension case run over the
+// same files in the same process (and, for the listing's own cost, empty files of an extension
+// that carries no date, IMG_0000001.JPX): list the folder (read, sort, list ready, and idle once
+// the dates in view are read), select every file, read the choice; each as a ratio to one
+// ChangeExtensionCase run that lowers every extension (raised back after it, untimed), each run
+// checked by reading the folder. Also the longest the GUI thread was busy at a stretch while
+// the folder was listed, and the dialog's own peak memory (the peak resident size, reset before
+// the dialog is made, above the size at rest). Each case has a fresh folder and a configuration
+// of its own, both removed after it; no wait for the dialog is longer than 300 s.
 //
-//   dialog_bench [--dialog_bench_dir=FOLDER]... [--dialog_bench_smoke] [benchmark flags]
+//   dialog_bench [--dialog_bench_dir=FOLDER]... [--dialog_bench_smoke] [--dialog_bench_million]
+//                [benchmark flags]
 //
-// Each FOLDER (default: the current directory and /dev/shm) decides a file system measured;
-// --dialog_bench_million adds a folder of 1 000 000 files to each. The files carry no photo
-// extension, so that the figures are the listing's own; "photos/" repeats the 100 000 case with
-// ".jpg" names, while the dialog fills its «Снято» column in the background.
+// Each FOLDER (default: the current directory and /dev/shm) decides a file system measured; the
+// folders hold 100 000 files, and --dialog_bench_million adds 1 000 000.
 //
 // Also: sorting 100 000 rows by each column, against the folder read's own system calls
 // (readdir and one fstatat a name) over the same files; the first fill of the places, and one
@@ -17,33 +21,36 @@
 // mount table and asking each shown volume its size.
 //
 // And the column «Снято»: the dates of 1 000 and 10 000 real JPEG files (72 KiB each, an Exif
-// segment of 14 KiB as a camera's with its maker note) read as the dialog reads them (stat, the
-// kept dates looked up, the file's head read; on as many threads as the dialog takes for that
-// file system), against a plain openat + read of 64 KiB + close of the same files in the same
-// run; the same with every date kept already (the folder shown again); and the whole wait in
-// the real dialog from its list shown to the last date. Then the peak memory of the dialog over
-// 100 000 dated photos, above the same dialog over 100 000 files of as long names that carry no
-// date.
+// segment of 14 KiB as a camera's with its maker note) and of 100 000 small ones read as the
+// dialog reads them (stat, the kept dates looked up, the file's head read; on as many threads as
+// the dialog takes for that file system), against a plain openat + read of 64 KiB + close of
+// the same files in the same run; the same with every date kept already (the folder shown
+// again). Then the real dialog over them: the dates of the rows in view from the list shown,
+// and a sort by «Снято» from the click to the rows in order (against the plain loop over all),
+// with the longest stall of the event loop and the peak memory.
 #include "engine/extension_case.h"
+#include "handles/directory_stream.h"
 #include "handles/file_descriptor.h"
+#include "shot_time/folder_shot_times.h"
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/user_volumes.h"
 #include "window/open_dialog/open_dialog_window.h"
-#include "window/open_dialog/shot_time_reader.h"
 
-#include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
+#include "tests/shot_time/shot_time_fixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -93,50 +100,137 @@ bool ResetPeak() {
     return fd.Valid() && write(fd.Get(), "5", 1) == 1;
 }
 
+// No case waits longer than this for the dialog: one that does fails.
+constexpr double kTimeoutSeconds = 300;
+
+bool SmokeRun = false;
+
+// A camera's name: IMG_0000001.JPG and on.
+std::string PhotoName(std::int64_t i, const char* extension = ".JPG") {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%07lld%s", static_cast<long long>(i + 1), extension);
+    return name;
+}
+
+// The names of a folder, read back.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    const TDirectoryStream dir(TFileDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY)));
+    if (!dir.Valid())
+        return names;
+    while (const dirent* entry = readdir(dir.Get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
+            names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+// Whatever a case left in its folder goes with the folder.
+void RemoveFolder(const std::string& folder) {
+    for (const std::string& name : NamesIn(folder))
+        unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+// Every one of `count` names of the folder ends with `extension`.
+bool AllEndWith(const std::string& folder, std::int64_t count, const std::string& extension) {
+    const std::vector<std::string> names = NamesIn(folder);
+    return static_cast<std::int64_t>(names.size()) == count &&
+           std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+               return name.size() > extension.size() &&
+                      name.compare(name.size() - extension.size(), extension.size(), extension) ==
+                          0;
+           });
+}
+
+// A fresh configuration of the dialog: no kept folder or sort of another case or of the user.
+class TConfiguration {
+public:
+    TConfiguration() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// Runs the event loop until `done`, keeping the longest slice; false after the timeout.
+template <typename TDone> bool RunUntil(TDone done, double& stall) {
+    const double start = Now();
+    while (!done()) {
+        if (Now() - start > kTimeoutSeconds)
+            return false;
+        const double slice = Now();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        stall = std::max(stall, Now() - slice);
+    }
+    return true;
+}
+
+// Empty files of an extension that carries no date (the dialog shows no «Снято» for them), empty
+// JPEGs that hold none, small dated JPEGs, a camera's dated JPEGs.
+enum class TContent { Undated, Empty, SmallPhoto, CameraPhoto };
+bool WriteFiles(const std::string& folder, std::int64_t files, TContent content);
+
 struct TResult {
-    double list = 0, select = 0, read = 0, engine = 0, stall = 0, peakMiB = 0, listPeakMiB = 0;
+    double list = 0, idle = 0, select = 0, read = 0, engine = 0, stall = 0, peakMiB = 0,
+           listPeakMiB = 0;
 };
 std::map<std::pair<std::string, std::int64_t>, TResult> Results;
 
-// `suffix` ".dat" measures the listing alone; ".jpg" a folder of photos, whose «Снято» column the
-// dialog fills in the background meanwhile (here every date read finds no Exif).
-void BenchDialog(benchmark::State& state, const std::string& parent, const std::string& suffix) {
+// Camera-named files: empty (no date to find) or small JPEGs with Exif dates. The engine lowers
+// their extensions and raises them back on every iteration, each run checked on the folder.
+void BenchDialog(benchmark::State& state, const std::string& parent, TContent content) {
     const auto files = state.range(0);
+    const TConfiguration configuration;
     std::string folder = parent + "/dialog_bench.XXXXXX";
     if (!mkdtemp(folder.data())) {
         state.SkipWithError("cannot create the bench folder");
         return;
     }
-    for (std::int64_t i = 0; i < files; ++i) {
-        TFileDescriptor(open((folder + "/f" + std::to_string(i) + suffix).c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL, 0644));
+    if (!WriteFiles(folder, files, content)) {
+        RemoveFolder(folder);
+        state.SkipWithError("cannot write the files");
+        return;
     }
     const std::string before = QDir::currentPath().toStdString();
     if (chdir(folder.c_str()) != 0) {
+        RemoveFolder(folder);
         state.SkipWithError("cannot enter the bench folder");
         return;
     }
 
     TResult sum;
     bool failed = false;
+    auto fail = [&](const char* why) {
+        state.SkipWithError(why);
+        failed = true;
+    };
     for (auto _ : state) {
+        malloc_trim(0);
         const double restMiB = StatusMiB("VmRSS");
         const bool peakReset = ResetPeak();
 
-        // List: from the dialog's making to its list ready and drawn.
+        // List: from the dialog's making to its list ready and drawn; idle: also the dates of
+        // the rows in view read.
         double start = Now();
         auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
         dialog->show();
         double stall = 0;
-        // The start folder is settled off the GUI thread first (a kept folder that is gone: the
-        // current one); the list is ready once that folder is read.
-        while (dialog->IsReading() || dialog->Folder() != folder) {
-            const double slice = Now();
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            stall = std::max(stall, Now() - slice);
+        // The start folder is settled off the GUI thread first; the list is ready once the
+        // folder asked for is read.
+        if (!RunUntil([&] { return !dialog->IsReading() && dialog->Folder() == folder; }, stall)) {
+            fail("the list was not shown in time");
+            break;
         }
         QApplication::processEvents();
         const double list = Now() - start;
+        if (!RunUntil([&] { return !dialog->IsReadingShotTimes(); }, stall)) {
+            fail("the dates in view were not read in time");
+            break;
+        }
+        const double idle = Now() - start;
         const double listPeakMiB = peakReset ? StatusMiB("VmHWM") - restMiB : 0;
 
         // Select all, the file-name box updated and the list drawn.
@@ -159,29 +253,34 @@ void BenchDialog(benchmark::State& state, const std::string& parent, const std::
         const double read = Now() - start;
         const double peakMiB = peakReset ? StatusMiB("VmHWM") - restMiB : 0;
         dialog.reset();
-
         if (selection.count != files) {
-            state.SkipWithError("the choice is not every file");
-            failed = true;
+            fail("the choice is not every file");
             break;
         }
-        // The engine over the same files, and back, so that the folder is the same next time.
+
+        // The engine over the same files, and back, each run checked on the folder itself.
+        const std::string upper = content == TContent::Undated ? ".JPX" : ".JPG";
+        const std::string lower = content == TContent::Undated ? ".jpx" : ".jpg";
         start = Now();
         TRunReport there;
-        ChangeExtensionCase(selection, cdUpper, there);
+        ChangeExtensionCase(selection, cdLower, there);
         const double engine = Now() - start;
+        if (!AllEndWith(folder, files, lower)) {
+            fail("the engine did not lower every extension");
+            break;
+        }
         for (std::string& path : selection.paths)
-            path.replace(path.size() - 3, 3, "JPG");
+            path.replace(path.size() - 4, 4, lower);
         TRunReport back;
-        ChangeExtensionCase(selection, cdLower, back);
-        if (access(selection.paths.front().c_str(), F_OK) == 0) {
-            state.SkipWithError("the engine did not rename the files back");
-            failed = true;
+        ChangeExtensionCase(selection, cdUpper, back);
+        if (!AllEndWith(folder, files, upper)) {
+            fail("the engine did not raise every extension back");
             break;
         }
 
         state.SetIterationTime(list + select + read);
         sum.list += list;
+        sum.idle += idle;
         sum.select += select;
         sum.read += read;
         sum.engine += engine;
@@ -191,17 +290,19 @@ void BenchDialog(benchmark::State& state, const std::string& parent, const std::
     }
     if (chdir(before.c_str()) != 0)
         failed = true;
-    for (std::int64_t i = 0; i < files; ++i)
-        unlink((folder + "/f" + std::to_string(i) + suffix).c_str());
-    rmdir(folder.c_str());
+    RemoveFolder(folder);
     if (failed)
         return;
 
     const double n = static_cast<double>(state.iterations());
-    const TResult mean{sum.list / n, sum.select / n, sum.read / n,   sum.engine / n,
-                       sum.stall,    sum.peakMiB,    sum.listPeakMiB};
-    Results[{parent + (suffix == ".jpg" ? " (photos)" : ""), files}] = mean;
+    const TResult mean{sum.list / n,   sum.idle / n, sum.select / n, sum.read / n,
+                       sum.engine / n, sum.stall,    sum.peakMiB,    sum.listPeakMiB};
+    const char* kind = content == TContent::Undated ? " (.JPX, no date)"
+                       : content == TContent::Empty ? " (empty .JPG)"
+                                                    : " (dated .JPG)";
+    Results[{parent + kind, files}] = mean;
     state.counters["list_ms"] = mean.list * 1e3;
+    state.counters["idle_ms"] = mean.idle * 1e3;
     state.counters["select_ms"] = mean.select * 1e3;
     state.counters["read_ms"] = mean.read * 1e3;
     state.counters["engine_ms"] = mean.engine * 1e3;
@@ -214,13 +315,12 @@ void BenchDialog(benchmark::State& state, const std::string& parent, const std::
 // The folder read's own system calls: every name, and one fstatat each.
 double RawFolderRead(const std::string& folder) {
     const double start = Now();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
+    const TDirectoryStream dir(TFileDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY)));
+    if (!dir.Valid())
         return 0;
     struct stat status {};
-    while (const dirent* entry = readdir(dir))
-        fstatat(dirfd(dir), entry->d_name, &status, 0);
-    closedir(dir);
+    while (const dirent* entry = readdir(dir.Get()))
+        fstatat(dirfd(dir.Get()), entry->d_name, &status, 0);
     return Now() - start;
 }
 
@@ -237,10 +337,7 @@ void BenchSort(benchmark::State& state, const std::string& parent) {
         state.SkipWithError("cannot create the bench folder");
         return;
     }
-    for (std::int64_t i = 0; i < files; ++i) {
-        TFileDescriptor(open((folder + "/IMG_" + std::to_string(i) + ".jpg").c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL, 0644));
-    }
+    WriteFiles(folder, files, TContent::Empty);
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> read{0};
     TFolderListing listing = ReadFolder(folder, stop, read);
@@ -276,9 +373,7 @@ void BenchSort(benchmark::State& state, const std::string& parent) {
     start = Now();
     model.SetNameFilter(TNameFilter());
     state.counters["unfilter_ms"] = (Now() - start) * 1e3;
-    for (std::int64_t i = 0; i < files; ++i)
-        unlink((folder + "/IMG_" + std::to_string(i) + ".jpg").c_str());
-    rmdir(folder.c_str());
+    RemoveFolder(folder);
     SortResults[parent] = result;
     const char* names[3] = {"name", "size", "date"};
     for (int column = 0; column < 3; ++column) {
@@ -301,8 +396,6 @@ double RawPlacesRead() {
     }
     return Now() - start;
 }
-
-bool SmokeRun = false;
 
 struct TPlacesResult {
     double fill = 0, rawFill = 0, update = -1, rawUpdate = 0;
@@ -379,16 +472,14 @@ std::string SmallPhoto(int index) {
     return fx::Jpeg(fx::Tiff(tiff));
 }
 
-enum class TContent { Empty, SmallPhoto, CameraPhoto };
-
-bool WriteFiles(const std::string& folder, std::int64_t files, const std::string& suffix,
-                TContent content) {
+bool WriteFiles(const std::string& folder, std::int64_t files, TContent content) {
     for (std::int64_t i = 0; i < files; ++i) {
-        const std::string path = folder + "/IMG_" + std::to_string(100000 + i) + suffix;
+        const std::string path =
+            folder + "/" + PhotoName(i, content == TContent::Undated ? ".JPX" : ".JPG");
         const TFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
         if (!file.Valid())
             return false;
-        if (content == TContent::Empty)
+        if (content == TContent::Empty || content == TContent::Undated)
             continue;
         const std::string photo = content == TContent::CameraPhoto
                                       ? CameraPhoto(static_cast<int>(i))
@@ -397,12 +488,6 @@ bool WriteFiles(const std::string& folder, std::int64_t files, const std::string
             return false;
     }
     return true;
-}
-
-void RemoveFiles(const std::string& folder, std::int64_t files, const std::string& suffix) {
-    for (std::int64_t i = 0; i < files; ++i)
-        unlink((folder + "/IMG_" + std::to_string(100000 + i) + suffix).c_str());
-    rmdir(folder.c_str());
 }
 
 double PlainHeadReads(const std::string& folder, const TShotRequest& request) {
@@ -437,40 +522,66 @@ double DialogShotReads(const std::string& folder, const TShotRequest& request,
     return took;
 }
 
-// From the dialog's list shown to its last date read, in the real dialog.
-double DialogShotWait(const std::string& folder) {
+// The real dialog over the folder: from its list shown to the dates in view read (and how many
+// it read), then from a sort by «Снято» to the rows in that order, with the longest slice of
+// the event loop meanwhile and the peak memory above rest.
+struct TDialogDates {
+    double inView = -1, sorted = -1, stall = 0, peakMiB = 0;
+    std::int64_t readInView = 0;
+};
+
+TDialogDates DialogDates(const std::string& folder) {
+    TDialogDates dates;
+    const TConfiguration configuration;
     const std::string before = QDir::currentPath().toStdString();
     if (chdir(folder.c_str()) != 0)
-        return -1;
+        return dates;
+    malloc_trim(0);
+    const double restMiB = StatusMiB("VmRSS");
+    const bool peakReset = ResetPeak();
     auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
     dialog->show();
-    while (dialog->IsReading())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double start = Now();
-    while (dialog->IsReadingShotTimes())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double took = Now() - start;
+    double stall = 0;
+    auto* view = dialog->findChild<TFileListView*>(QStringLiteral("fileList"));
+    auto* model = static_cast<TFolderModel*>(view->model());
+    if (RunUntil([&] { return !dialog->IsReading() && dialog->Folder() == folder; }, stall)) {
+        double start = Now();
+        if (RunUntil([&] { return !dialog->IsReadingShotTimes(); }, stall)) {
+            dates.inView = Now() - start;
+            dates.readInView = model->rowCount() - model->UnreadShotTimeCount();
+            stall = 0;
+            start = Now();
+            view->sortByColumn(TFolderModel::ShotColumn, Qt::AscendingOrder);
+            // Done once the rows stand in the order of their dates.
+            if (RunUntil([&] { return !model->IsShotSortWaiting(); }, stall))
+                dates.sorted = Now() - start;
+            dates.stall = stall;
+        }
+    }
+    dates.peakMiB = peakReset ? StatusMiB("VmHWM") - restMiB : 0;
     dialog.reset();
-    return chdir(before.c_str()) == 0 ? took : -1;
+    return chdir(before.c_str()) == 0 ? dates : TDialogDates{};
 }
 
 struct TShotResultRow {
-    double plain = 0, dialog = 0, oneThread = 0, kept = 0, wait = 0;
+    double plain = 0, dialog = 0, oneThread = 0, kept = 0, inView = 0, sorted = 0, stall = 0,
+           peakMiB = 0;
+    std::int64_t readInView = 0;
     unsigned threads = 0;
 };
 std::map<std::pair<std::string, std::int64_t>, TShotResultRow> ShotResults;
 
-void BenchShotTimes(benchmark::State& state, const std::string& parent) {
+void BenchShotTimes(benchmark::State& state, const std::string& parent, TContent content) {
     const std::int64_t files = state.range(0);
     std::string folder = parent + "/dialog_shot_bench.XXXXXX";
-    if (!mkdtemp(folder.data()) || !WriteFiles(folder, files, ".JPG", TContent::CameraPhoto)) {
-        RemoveFiles(folder, files, ".JPG");
+    if (!mkdtemp(folder.data()) || !WriteFiles(folder, files, content)) {
+        RemoveFolder(folder);
         state.SkipWithError("cannot write the photos");
         return;
     }
     TShotRequest request;
     for (std::int64_t i = 0; i < files; ++i)
-        request.Add(static_cast<std::uint32_t>(i), "IMG_" + std::to_string(100000 + i) + ".JPG");
+        request.Add(static_cast<std::uint32_t>(i), PhotoName(i));
     TShotResultRow sum;
     bool allDated = true;
     for (auto _ : state) {
@@ -487,97 +598,71 @@ void BenchShotTimes(benchmark::State& state, const std::string& parent) {
         const double oneThread = DialogShotReads(folder, request, fresh, dated, one, 1);
         allDated = allDated && dated == files;
         sum.oneThread += oneThread;
-        const double wait = DialogShotWait(folder);
+        const TDialogDates shown = DialogDates(folder);
+        if (shown.sorted < 0) {
+            RemoveFolder(folder);
+            state.SkipWithError("the dialog did not sort by «Снято» in time");
+            return;
+        }
         state.SetIterationTime(dialog);
         sum.plain += plain;
         sum.dialog += dialog;
         sum.kept += kept;
-        sum.wait += wait;
+        sum.inView += shown.inView;
+        sum.sorted += shown.sorted;
+        sum.stall = std::max(sum.stall, shown.stall);
+        sum.peakMiB = std::max(sum.peakMiB, shown.peakMiB);
+        sum.readInView = shown.readInView;
     }
-    RemoveFiles(folder, files, ".JPG");
+    RemoveFolder(folder);
     if (!allDated) {
         state.SkipWithError("a photo gave no date");
         return;
     }
-    const double n = static_cast<double>(state.iterations()) * static_cast<double>(files);
-    const TShotResultRow perFile{sum.plain / n, sum.dialog / n, sum.oneThread / n,
-                                 sum.kept / n,  sum.wait / n,   sum.threads};
-    ShotResults[{parent, files}] = perFile;
+    const double iterations = static_cast<double>(state.iterations());
+    const double n = iterations * static_cast<double>(files);
+    // The dialog's own times are whole, not a file's: the rows in view are few.
+    const TShotResultRow perFile{sum.plain / n,
+                                 sum.dialog / n,
+                                 sum.oneThread / n,
+                                 sum.kept / n,
+                                 sum.inView / iterations,
+                                 sum.sorted / iterations,
+                                 sum.stall,
+                                 sum.peakMiB,
+                                 sum.readInView,
+                                 sum.threads};
+    ShotResults[{parent + (content == TContent::CameraPhoto ? " (72 KiB)" : " (small)"), files}] =
+        perFile;
     state.counters["plain_us"] = perFile.plain * 1e6;
     state.counters["dialog_us"] = perFile.dialog * 1e6;
     state.counters["ratio"] = perFile.dialog / perFile.plain;
     state.counters["one_thread_us"] = perFile.oneThread * 1e6;
     state.counters["one_thread_ratio"] = perFile.oneThread / perFile.plain;
     state.counters["kept_us"] = perFile.kept * 1e6;
-    state.counters["wait_us"] = perFile.wait * 1e6;
+    state.counters["in_view_ms"] = perFile.inView * 1e3;
+    state.counters["read_in_view"] = static_cast<double>(perFile.readInView);
+    state.counters["sorted_ms"] = perFile.sorted * 1e3;
+    state.counters["sorted_ratio"] = perFile.sorted / (perFile.plain * static_cast<double>(files));
+    state.counters["stall_ms"] = perFile.stall * 1e3;
+    state.counters["peak_MiB"] = perFile.peakMiB;
     state.counters["threads"] = perFile.threads;
 }
 
-// The dialog's peak above its size at rest over `folder`, until its list is shown and every
-// date read.
-double DialogPeakMiB(const std::string& folder) {
-    const std::string before = QDir::currentPath().toStdString();
-    if (chdir(folder.c_str()) != 0)
-        return -1;
-    malloc_trim(0);
-    const double restMiB = StatusMiB("VmRSS");
-    if (!ResetPeak())
-        return -1;
-    auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
-    dialog->show();
-    while (dialog->IsReading() || dialog->IsReadingShotTimes())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QApplication::processEvents();
-    const double peak = StatusMiB("VmHWM") - restMiB;
-    dialog.reset();
-    malloc_trim(0);
-    return chdir(before.c_str()) == 0 ? peak : -1;
-}
-
-double DatedPeakMiB = -1, UndatedPeakMiB = -1, AbovePeakMiB = 0;
-std::int64_t PeakEntries = 0;
-
-void BenchShotMemory(benchmark::State& state, const std::string& parent) {
-    const std::int64_t files = state.range(0);
-    std::string dated = parent + "/dialog_shot_memory.XXXXXX",
-                undated = parent + "/dialog_no_shot_memory.XXXXXX";
-    // Names of one length: "IMG_100000.JPG" against "IMG_100000.JPX", which carries no date.
-    const bool written = mkdtemp(dated.data()) && mkdtemp(undated.data()) &&
-                         WriteFiles(dated, files, ".JPG", TContent::SmallPhoto) &&
-                         WriteFiles(undated, files, ".JPX", TContent::Empty);
-    double above = -1e9;
-    for (auto _ : state) {
-        if (!written)
-            break;
-        // Turn about, a few times: the first dialog of a process also loads fonts and styles.
-        UndatedPeakMiB = DialogPeakMiB(undated);
-        DatedPeakMiB = DialogPeakMiB(dated);
-        above = std::max(above, DatedPeakMiB - UndatedPeakMiB);
-        state.SetIterationTime(1);
-    }
-    AbovePeakMiB = above;
-    RemoveFiles(dated, files, ".JPG");
-    RemoveFiles(undated, files, ".JPX");
-    if (!written) {
-        state.SkipWithError("cannot write the files");
-        return;
-    }
-    PeakEntries = files;
-    state.counters["undated_peak_MiB"] = UndatedPeakMiB;
-    state.counters["dated_peak_MiB"] = DatedPeakMiB;
-    state.counters["above_MiB"] = AbovePeakMiB;
-}
-
 void PrintSummary() {
-    std::printf("\n%-28s %7s %9s %9s %9s %9s %7s %7s %7s %7s %9s %9s %9s\n", "folder", "files",
-                "list ms", "select ms", "read ms", "engine ms", "list/e", "sel/e", "read/e",
-                "all/e", "stall ms", "+peak MiB", "list MiB");
+    std::printf(
+        "\nthe dialog against one extension case run of the engine (idle: the list shown and "
+        "the dates in view read; +peak: above rest, to the choice; list MiB: to idle)\n");
+    std::printf("%-28s %7s %9s %9s %9s %9s %9s %7s %7s %7s %7s %9s %9s %9s\n", "folder", "files",
+                "list ms", "idle ms", "select ms", "read ms", "engine ms", "list/e", "sel/e",
+                "read/e", "all/e", "stall ms", "+peak MiB", "list MiB");
     for (const auto& [key, r] : Results) {
-        std::printf(
-            "%-28s %7lld %9.1f %9.1f %9.1f %9.1f %7.3f %7.3f %7.3f %7.3f %9.1f %9.1f %9.1f\n",
-            key.first.c_str(), static_cast<long long>(key.second), r.list * 1e3, r.select * 1e3,
-            r.read * 1e3, r.engine * 1e3, r.list / r.engine, r.select / r.engine, r.read / r.engine,
-            (r.list + r.select + r.read) / r.engine, r.stall * 1e3, r.peakMiB, r.listPeakMiB);
+        std::printf("%-28s %7lld %9.1f %9.1f %9.1f %9.1f %9.1f %7.3f %7.3f %7.3f %7.3f %9.1f %9.1f "
+                    "%9.1f\n",
+                    key.first.c_str(), static_cast<long long>(key.second), r.list * 1e3,
+                    r.idle * 1e3, r.select * 1e3, r.read * 1e3, r.engine * 1e3, r.list / r.engine,
+                    r.select / r.engine, r.read / r.engine, (r.list + r.select + r.read) / r.engine,
+                    r.stall * 1e3, r.peakMiB, r.listPeakMiB);
     }
     std::printf("\nsorting the rows (100 000; 1 000 in a smoke run), ms (ratio to the folder "
                 "read's system calls)\n");
@@ -601,20 +686,19 @@ void PrintSummary() {
 }
 
 void PrintShotSummary() {
-    std::printf("\n«Снято»: µs a file; plain = openat + read 64 KiB + close, one thread\n");
-    std::printf("%-28s %7s %8s %9s %9s %7s %9s %7s %9s %9s\n", "folder", "files", "threads",
-                "plain", "dialog", "ratio", "1 thread", "ratio", "kept", "wait");
+    std::printf("\n«Снято»: µs a file; plain = openat + read 64 KiB + close, one thread; then the "
+                "real dialog: the rows in view, and a sort by «Снято» (ratio to plain over all)\n");
+    std::printf("%-28s %7s %7s %8s %8s %7s %8s %7s %8s %8s %6s %9s %7s %8s %8s\n", "folder",
+                "files", "threads", "plain", "dialog", "ratio", "1 thread", "ratio", "kept",
+                "view ms", "rows", "sort ms", "ratio", "stall ms", "peak MiB");
     for (const auto& [key, r] : ShotResults) {
-        std::printf("%-28s %7lld %8u %9.2f %9.2f %7.3f %9.2f %7.3f %9.2f %9.2f\n",
+        const double files = static_cast<double>(key.second);
+        std::printf("%-28s %7lld %7u %8.2f %8.2f %7.3f %8.2f %7.3f %8.2f %8.1f %6lld %9.1f %7.3f "
+                    "%8.1f %8.1f\n",
                     key.first.c_str(), static_cast<long long>(key.second), r.threads, r.plain * 1e6,
                     r.dialog * 1e6, r.dialog / r.plain, r.oneThread * 1e6, r.oneThread / r.plain,
-                    r.kept * 1e6, r.wait * 1e6);
-    }
-    if (PeakEntries > 0) {
-        std::printf("\npeak of the dialog over %lld files: without dates %.1f MiB, dated photos "
-                    "%.1f MiB (last round); the most above, of all rounds: %.1f MiB\n",
-                    static_cast<long long>(PeakEntries), UndatedPeakMiB, DatedPeakMiB,
-                    AbovePeakMiB);
+                    r.kept * 1e6, r.inView * 1e3, static_cast<long long>(r.readInView),
+                    r.sorted * 1e3, r.sorted / (r.plain * files), r.stall * 1e3, r.peakMiB);
     }
 }
 
@@ -649,35 +733,36 @@ int main(int argc, char** argv) {
         parents = {QDir::currentPath().toStdString(), "/dev/shm"};
     for (const std::string& parent : parents) {
         std::vector<std::int64_t> sizes =
-            smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000, 100000};
+            smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{100000};
         if (million)
             sizes.push_back(1000000);
-        for (std::int64_t files : sizes) {
-            const std::string name = "dialog/" + parent;
-            benchmark::RegisterBenchmark(name.c_str(), BenchDialog, parent, std::string(".dat"))
-                ->Arg(files)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(smoke              ? 1
-                             : files >= 1000000 ? 1
-                             : files >= 100000  ? 3
-                                                : 5);
+        for (const TContent content : {TContent::Undated, TContent::Empty, TContent::SmallPhoto}) {
+            for (std::int64_t files : sizes) {
+                const std::string name = (content == TContent::Undated ? "dialog/undated/"
+                                          : content == TContent::Empty ? "dialog/empty/"
+                                                                       : "dialog/dated/") +
+                                         parent;
+                benchmark::RegisterBenchmark(name.c_str(), BenchDialog, parent, content)
+                    ->Arg(files)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(smoke || files >= 1000000 ? 1 : 3);
+            }
         }
+        // Camera photos of 72 KiB as a card has them, and 100 000 small ones.
+        std::vector<std::pair<std::int64_t, TContent>> shots{{100, TContent::CameraPhoto}};
         if (!smoke) {
-            benchmark::RegisterBenchmark(("photos/" + parent).c_str(), BenchDialog, parent,
-                                         std::string(".jpg"))
-                ->Arg(100000)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
+            shots = {{1000, TContent::CameraPhoto},
+                     {10000, TContent::CameraPhoto},
+                     {100000, TContent::SmallPhoto}};
         }
-        for (const std::int64_t files :
-             smoke ? std::vector<std::int64_t>{100} : std::vector<std::int64_t>{1000, 10000}) {
-            benchmark::RegisterBenchmark(("shot/" + parent).c_str(), BenchShotTimes, parent)
+        for (const auto& [files, content] : shots) {
+            benchmark::RegisterBenchmark(("shot/" + parent).c_str(), BenchShotTimes, parent,
+                                         content)
                 ->Arg(files)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(smoke ? 1 : 3);
+                ->Iterations(smoke || files >= 100000 ? 1 : 3);
         }
         benchmark::RegisterBenchmark(("sort/" + parent).c_str(), BenchSort, parent)
             ->Arg(smoke ? 1000 : 100000)
@@ -686,10 +771,6 @@ int main(int argc, char** argv) {
             ->Iterations(smoke ? 1 : 3);
     }
     SmokeRun = smoke;
-    benchmark::RegisterBenchmark("shot_memory", BenchShotMemory, parents.back())
-        ->Arg(smoke ? 1000 : 100000)
-        ->UseManualTime()
-        ->Iterations(smoke ? 1 : 3);
     benchmark::RegisterBenchmark("places", BenchPlaces)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
@@ -698,9 +779,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintSummary();
     PrintShotSummary();
-    const std::size_t perParent = smoke ? 1 : million ? 5 : 4;
+    const std::size_t perParent = million ? 6 : 3;
     return Results.size() == parents.size() * perParent && SortResults.size() == parents.size() &&
-                   ShotResults.size() == parents.size() * (smoke ? 1 : 2) && PeakEntries > 0
+                   ShotResults.size() == parents.size() * (smoke ? 1 : 3)
                ? 0
                : 1;
 }

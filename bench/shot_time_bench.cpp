@@ -12,9 +12,9 @@
 //
 // FOLDER defaults to the current directory and /dev/shm.
 #include "handles/file_descriptor.h"
+#include "shot_time/exif_shot_time.h"
+#include "shot_time/shot_time.h"
 #include "window/open_dialog/folder_entry.h"
-#include "window/open_dialog/shot_time/exif_shot_time.h"
-#include "window/open_dialog/shot_time/shot_time.h"
 
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>

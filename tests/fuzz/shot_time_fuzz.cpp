@@ -1,7 +1,7 @@
 // The shot time reader over any bytes, as a regular file in memory: it must end, give a date
 // only with sane fields, and hold no more memory than libFuzzer's limit allows (run it with
 // -malloc_limit_mb=64 to see that no length field in a file becomes an allocation).
-#include "window/open_dialog/shot_time/shot_time.h"
+#include "shot_time/shot_time.h"
 
 #include <cstdint>
 #include <cstdlib>

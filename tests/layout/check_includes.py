@@ -10,7 +10,8 @@ import sys
 LAYERS = [
     ["handles"],
     ["engine"],
-    ["window/texts", "window/fit", "window/open_dialog/shot_time"],
+    ["shot_time"],
+    ["window/texts", "window/fit"],
     ["window/open_dialog", "window/run"],
     ["window"],
 ]
@@ -28,7 +29,7 @@ def folder_of(path):
 edges = {}
 unit_edges = {}  # unit (a path without its suffix) -> the units whose headers it includes
 faults = []
-for source in [s for folder in ("handles", "engine", "window") for s in sorted(top.glob(folder + "/**/*"))]:
+for source in [s for folder in ("handles", "engine", "shot_time", "window") for s in sorted(top.glob(folder + "/**/*"))]:
     if source.suffix not in (".h", ".cpp"):
         continue
     relative = source.relative_to(top).as_posix()

@@ -1,6 +1,6 @@
 // Writes a real JPEG file with an Exif date taken, for the roads of the real program:
 //   write_dated_photo FILE "YYYY:MM:DD HH:MM:SS"
-#include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
+#include "tests/shot_time/shot_time_fixtures.h"
 
 #include <cstdio>
 #include <fstream>

@@ -37,8 +37,10 @@ QString WithWidestDigits(QString text, const QFontMetrics& metrics) {
 
 // What a column shows at its widest before any row is there.
 QStringList Samples(int column) {
-    if (column != TFolderModel::SizeColumn)
+    if (column == TFolderModel::DateColumn)
         return {QStringLiteral("00.00.0000 00:00")};
+    if (column == TFolderModel::ShotColumn)
+        return {QStringLiteral("00.00.0000 00:00:00")}; // a burst's photos differ by seconds
     QStringList texts;
     // Each plural of «байт», and a size just below the next unit in every unit.
     for (const std::int64_t bytes : {1, 2, 5, 1021, 1022, 1023})

@@ -1,7 +1,7 @@
 #include "window/open_dialog/folder_model.h"
 
+#include "shot_time/shot_time_names.h"
 #include "window/open_dialog/file_icons.h"
-#include "window/open_dialog/shot_time/shot_time_names.h"
 #include "window/open_dialog/size_text.h"
 
 #include <QApplication>
@@ -19,67 +19,89 @@ void TFolderModel::SetEntries(std::vector<TFolderEntry> entries, std::int64_t fo
     beginResetModel();
     all_ = std::move(entries);
     folderCount_ = folderCount;
-    shots_.clear();
+    shotStates_ = {};
+    shots_ = {};
     const auto isPhoto = [](const TFolderEntry& entry) {
         return !entry.isFolder && HasShotTimeExtension(entry.name);
     };
     if (std::any_of(all_.begin(), all_.end(), isPhoto)) {
-        // 16 bytes an entry, only in a folder with photos; every other entry has no date.
-        shots_.resize(all_.size());
+        // A byte an entry, only in a folder with photos; every other entry has no date. The
+        // dates themselves take 16 bytes an entry once the first is found.
+        shotStates_.resize(all_.size());
         for (std::size_t i = 0; i < all_.size(); ++i)
-            shots_[i].state = isPhoto(all_[i]) ? TShotDate::Unread : TShotDate::None;
-        shots_.shrink_to_fit();
+            shotStates_[i] = isPhoto(all_[i]) ? TShotDate::Unread : TShotDate::None;
+        shotStates_.shrink_to_fit();
     }
     SortAll();
     ChooseRows();
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
+    if (shotSortWaiting_)
+        emit ShotSortWaiting();
 }
 
 TShotRequest TFolderModel::UnreadShotTimes() const {
+    return UnreadShotTimes(0, rowCount() - 1);
+}
+
+TShotRequest TFolderModel::UnreadShotTimes(int firstRow, int lastRow) const {
     TShotRequest request;
-    if (shots_.empty())
+    if (shotStates_.empty())
         return request;
-    for (const std::uint32_t i : rows_) {
-        if (shots_[i].state == TShotDate::Unread)
+    const auto first = static_cast<std::size_t>(std::max(firstRow, 0));
+    const auto end = std::min(rows_.size(), static_cast<std::size_t>(std::max(lastRow + 1, 0)));
+    for (std::size_t row = first; row < end; ++row) {
+        const std::uint32_t i = rows_[row];
+        if (shotStates_[i] == TShotDate::Unread)
             request.Add(i, all_[i].name);
     }
     return request;
 }
 
 std::int64_t TFolderModel::UnreadShotTimeCount() const {
-    if (shots_.empty())
+    if (shotStates_.empty())
         return 0;
     return std::count_if(rows_.begin(), rows_.end(),
-                         [&](std::uint32_t i) { return shots_[i].state == TShotDate::Unread; });
+                         [&](std::uint32_t i) { return shotStates_[i] == TShotDate::Unread; });
 }
 
 void TFolderModel::SetShotTimes(const std::vector<TShotResult>& dates) {
-    if (shots_.empty() || dates.empty())
+    if (shotStates_.empty() || dates.empty())
         return;
+    std::vector<int> rows;
+    rows.reserve(dates.size());
     for (const TShotResult& result : dates) {
-        if (result.index < shots_.size())
+        if (result.index >= shotStates_.size())
+            continue;
+        shotStates_[result.index] = result.date.state;
+        if (result.date.state == TShotDate::Dated) {
+            if (shots_.empty())
+                shots_.resize(all_.size());
             shots_[result.index] = result.date;
+        }
+        if (rowOf_[result.index] >= 0)
+            rows.push_back(rowOf_[result.index]);
     }
-    if (!rows_.empty()) {
-        emit dataChanged(index(0, ShotColumn), index(rowCount() - 1, ShotColumn),
+    // One change a run of neighbouring rows: in the name order a batch is mostly one run.
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] <= rows[end - 1] + 1)
+            ++end;
+        emit dataChanged(index(rows[i], ShotColumn), index(rows[end - 1], ShotColumn),
                          {Qt::DisplayRole});
+        i = end;
     }
-}
-
-std::vector<int> TFolderModel::RowsOfIndices() const {
-    std::vector<int> rows(all_.size(), -1);
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        rows[rows_[row]] = static_cast<int>(row);
-    return rows;
 }
 
 void TFolderModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = std::clamp(column, 0, ColumnCount - 1);
     sortOrder_ = order;
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
-    if (shotSortWaiting_)
-        return; // the rows stay as they are until the last date comes
+    if (shotSortWaiting_) {
+        emit ShotSortWaiting(); // the rows stay as they are until the last date comes
+        return;
+    }
     beginResetModel();
     SortAll();
     ChooseRows();
@@ -102,7 +124,7 @@ void TFolderModel::SortAll() {
     if (sortColumn_ == ShotColumn) {
         // Files without a date after the others, by name, in either direction.
         auto dated = [&](std::uint32_t i) {
-            return !shots_.empty() && shots_[i].state == TShotDate::Dated;
+            return !shotStates_.empty() && shotStates_[i] == TShotDate::Dated;
         };
         std::sort(sorted_.begin(), sorted_.end(), [&](std::uint32_t a, std::uint32_t b) {
             if (all_[a].isFolder != all_[b].isFolder)
@@ -141,6 +163,8 @@ void TFolderModel::SetShowHidden(bool show) {
     // Hidden photos shown now are sorted by their dates once these are read.
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
+    if (shotSortWaiting_)
+        emit ShotSortWaiting();
 }
 
 void TFolderModel::SetNameFilter(const TNameFilter& filter) {
@@ -149,11 +173,14 @@ void TFolderModel::SetNameFilter(const TNameFilter& filter) {
     ChooseRows();
     shotSortWaiting_ = sortColumn_ == ShotColumn && UnreadShotTimeCount() > 0;
     endResetModel();
+    if (shotSortWaiting_)
+        emit ShotSortWaiting();
 }
 
 void TFolderModel::ChooseRows() {
     rows_.clear();
     rows_.reserve(all_.size());
+    rowOf_.assign(all_.size(), -1);
     firstFileRow_ = 0;
     filteredOut_ = 0;
     for (const std::uint32_t i : sorted_) {
@@ -163,6 +190,7 @@ void TFolderModel::ChooseRows() {
             ++filteredOut_;
             continue;
         }
+        rowOf_[i] = static_cast<int>(rows_.size());
         rows_.push_back(i);
         if (all_[i].isFolder)
             firstFileRow_ = static_cast<int>(rows_.size());
@@ -208,14 +236,14 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
             return QDateTime::fromSecsSinceEpoch(entry.modified)
                 .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         case ShotColumn: {
-            if (shots_.empty())
+            const std::uint32_t i = IndexAt(index.row());
+            if (shotStates_.empty() || shotStates_[i] != TShotDate::Dated)
                 return QString();
-            const TShotDate& shot = shots_[IndexAt(index.row())];
-            if (shot.state != TShotDate::Dated)
-                return QString();
-            // The camera's clock as it read, in the format of «Изменён».
-            return QString::asprintf("%02d.%02d.%04d %02d:%02d", shot.day, shot.month, shot.year,
-                                     shot.hour, shot.minute);
+            const TShotDate& shot = shots_[i];
+            // The camera's clock as it read, in the format of «Изменён» with the seconds that
+            // tell the shots of a burst apart.
+            return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", shot.day, shot.month,
+                                     shot.year, shot.hour, shot.minute, shot.second);
         }
         }
         break;

@@ -1,11 +1,12 @@
 // The open dialog's list: a table model over one folder's entries held in a plain vector,
 // with the hidden ones left out unless shown, sorted by one column, folders first. Texts are
-// made only for the rows drawn. The shot times of its photos come later, in batches.
+// made only for the rows drawn. The shot times of its photos come later, in batches, each
+// redrawing only its own rows.
 #pragma once
 
+#include "shot_time/folder_shot_times.h"
 #include "window/open_dialog/folder_entry.h"
 #include "window/open_dialog/name_filter.h"
-#include "window/open_dialog/shot_time_reader.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -37,17 +38,19 @@ public:
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // Whether the folder holds files of the kinds that carry a shot time (by their names).
-    bool HasShotTimeFiles() const { return !shots_.empty(); }
-    // The shown photos whose shot time is not read yet, by their index in the listing.
+    bool HasShotTimeFiles() const { return !shotStates_.empty(); }
+    // The shown photos whose shot time is not read yet, by their index in the listing: all of
+    // them, or those of the rows [firstRow, lastRow].
     TShotRequest UnreadShotTimes() const;
-    // Dates read: each by the index UnreadShotTimes gave.
+    TShotRequest UnreadShotTimes(int firstRow, int lastRow) const;
+    // Dates read: each by the index UnreadShotTimes gave. Only the rows of these entries change.
     void SetShotTimes(const std::vector<TShotResult>& dates);
     std::int64_t UnreadShotTimeCount() const;
     // A sort by shot time waits for dates still unread.
     bool IsShotSortWaiting() const { return shotSortWaiting_; }
     // The index in the listing of a row, and back (-1 for an entry not shown).
     std::uint32_t IndexAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-    std::vector<int> RowsOfIndices() const;
+    int RowOfIndex(std::uint32_t index) const { return rowOf_[index]; }
 
     const TFolderEntry& EntryAt(int row) const {
         return all_[rows_[static_cast<std::size_t>(row)]];
@@ -68,18 +71,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A sort by shot time began to wait for dates not read yet (asked for, a listing kept in
+    // that sort, or hidden photos shown in it).
+    void ShotSortWaiting();
+
 private:
     void SortAll();
     void ChooseRows();
 
     std::vector<TFolderEntry> all_; // in natural order: an index compares as the name does
-    std::vector<TShotDate> shots_;  // beside all_; empty when the folder holds no photo
+    // Beside all_: empty when the folder holds no photo; the dates only once one is found.
+    std::vector<TShotDate::TState> shotStates_;
+    std::vector<TShotDate> shots_;
     bool shotSortWaiting_ = false;
     std::int64_t folderCount_ = 0;
     std::vector<std::uint32_t> sorted_; // indices into all_ in the order shown
     int sortColumn_ = NameColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::vector<std::uint32_t> rows_; // indices into all_ of the rows shown
+    std::vector<int> rowOf_;          // beside all_: the row of each entry, -1 when not shown
     int firstFileRow_ = 0;
     bool showHidden_ = false;
     TNameFilter nameFilter_;

@@ -13,7 +13,7 @@
 #include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/path_bar.h"
 #include "window/open_dialog/places_panel.h"
-#include "window/open_dialog/shot_time_reader.h"
+#include "window/open_dialog/shot_time_loader.h"
 #include "window/open_dialog/size_grip_accessibility.h"
 #include "window/open_dialog/sort_menu.h"
 #include "window/open_dialog/typed_choice.h"
@@ -42,7 +42,7 @@
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,11 +79,6 @@ TStart FindStart() {
 }
 
 } // namespace
-
-struct TOpenDialogWindow::TShotJob {
-    TShotReadProgress progress;
-    std::int64_t total = 0;
-};
 
 TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     InstallSizeGripAccessibility();
@@ -140,7 +135,7 @@ void TOpenDialogWindow::MakeList() {
     FitColumnsToContents(list_);
     // Shown for a folder that holds photos.
     header->setSectionHidden(TFolderModel::ShotColumn, true);
-    shotCache_ = std::make_shared<TShotTimeCache>();
+    shotTimes_ = new TShotTimeLoader(model_, list_, this);
     header->setSortIndicator(TFolderModel::NameColumn, Qt::AscendingOrder);
     new TSortMenu(list_);
 }
@@ -192,10 +187,8 @@ void TOpenDialogWindow::Connect() {
     shortcut(QKeySequence(Qt::Key_F5), [this] { OpenFolder(folder_, false); });
     connect(hiddenBox_, &QCheckBox::toggled, this, [this](bool show) {
         model_->SetShowHidden(show);
-        if (!reading_) {
-            StartShotTimeRead(); // of the hidden photos shown now
+        if (!reading_)
             ShowCounts();
-        }
         ShowSelection();
         pathBar_->SetShowHidden(show);
     });
@@ -231,13 +224,22 @@ void TOpenDialogWindow::Connect() {
     connect(watch_, &TFolderWatch::Changed, this, &TOpenDialogWindow::ReadFolderAgain);
     // No watch left on a card once the dialog is closed.
     connect(this, &QDialog::finished, watch_, &TFolderWatch::Stop);
+    connect(shotTimes_, &TShotTimeLoader::ProgressChanged, this,
+            &TOpenDialogWindow::ShowShotProgress);
+    // A choice confirmed while the sort by «Снято» waited is taken in the order of the dates.
+    connect(shotTimes_, &TShotTimeLoader::AllRead, this, [this] {
+        if (confirmAfterShotSort_) {
+            confirmAfterShotSort_ = false;
+            Confirm();
+        }
+    });
+
 }
 
 TOpenDialogWindow::~TOpenDialogWindow() {
     // A read still going ends by itself; nobody waits for it.
     if (job_)
         job_->stop = true;
-    StopShotTimeRead();
 }
 
 bool TOpenDialogWindow::IsBusy() const {
@@ -288,7 +290,7 @@ void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory, 
         againJob_->stop = true;
     againJob_.reset();
     watch_->Watch(folder); // from before the read: a change made meanwhile is read next
-    StopShotTimeRead();
+    shotTimes_->Open(folder);
     confirmAfterShotSort_ = false;
     job_->left = folder_;
     job_->fallback = fallback;
@@ -324,7 +326,6 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job, TFolde
     readError_ = listing.error;
     watch_->SetEntryCount(static_cast<std::int64_t>(model_->rowCount()) + model_->HiddenLeftOut() +
                           model_->FilteredOut());
-    StartShotTimeRead();
     ShowCounts();
     ShowSelection();
 }
@@ -348,15 +349,15 @@ void TOpenDialogWindow::ReadFolderAgain() {
                 OpenFolder(folder_, false); // climbs to a folder that reads, and warns
                 return;
             }
-            // The files that stayed keep their selection and the view its place.
-            StopShotTimeRead();
+            // The files that stayed keep their selection and the view its place; a read of
+            // dates under way names entries of the listing before.
+            shotTimes_->Open(folder_);
             const TViewPlace place = TakeViewPlace(*list_, *model_);
             model_->SetEntries(std::move(listing.entries), listing.folderCount);
             list_->header()->setSectionHidden(TFolderModel::ShotColumn,
                                               !model_->HasShotTimeFiles());
             RestoreViewPlace(*list_, *model_, place);
             readError_ = listing.error;
-            StartShotTimeRead();
             ShowCounts();
         });
 }
@@ -380,136 +381,23 @@ void TOpenDialogWindow::LeaveFailedFolder(const TReadJob& job, int error) {
     Warn(QStringLiteral("%1\n%2").arg(Shown(failed), why));
 }
 
-void TOpenDialogWindow::StartShotTimeRead() {
-    if (shotJob_ || reading_)
-        return;
-    TShotRequest request = model_->UnreadShotTimes();
-    if (request.Count() == 0) {
-        if (model_->IsShotSortWaiting())
-            SortByShotTimeKeepingSelection();
-        return;
+bool TOpenDialogWindow::IsReadingShotTimes() const {
+    return shotTimes_->IsReading();
+}
+
+void TOpenDialogWindow::ShowShotProgress() {
+    if (reading_)
+        return; // the bar shows the folder's read
+    if (shotTimes_->IsReadingAll()) {
+        progress_->setRange(
+            0, static_cast<int>(std::min<std::int64_t>(shotTimes_->TotalCount(), INT_MAX)));
+        progress_->setValue(static_cast<int>(shotTimes_->ReadCount()));
+        progress_->show();
+    } else {
+        progress_->hide();
+        progress_->setRange(0, 0);
     }
-    auto job = std::make_shared<TShotJob>();
-    job->total = static_cast<std::int64_t>(request.Count());
-    shotJob_ = job;
-    // The guard is made and read on the GUI thread only, as in RunOffGuiThread; the dates come
-    // in batches through Qt's queued calls, the end after the last batch.
-    auto guard = std::make_shared<QPointer<TOpenDialogWindow>>(this);
-    std::thread([guard, job, cache = shotCache_, folder = folder_, request = std::move(request)] {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        ReadShotTimes(folder, request, *cache, job->progress, [&](std::vector<TShotResult> dates) {
-            QMetaObject::invokeMethod(
-                application,
-                [guard, job, dates = std::move(dates)] {
-                    if (*guard)
-                        (*guard)->TakeShotTimes(job, dates);
-                },
-                Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(
-            application,
-            [guard, job] {
-                if (*guard)
-                    (*guard)->ShotTimesRead(job);
-            },
-            Qt::QueuedConnection);
-    }).detach();
-    progress_->setRange(0, static_cast<int>(std::min<std::int64_t>(job->total, INT_MAX)));
-    progress_->setValue(0);
-    progress_->show();
-    progressTimer_->start();
-}
-
-void TOpenDialogWindow::StopShotTimeRead() {
-    if (!shotJob_)
-        return;
-    shotJob_->progress.stop = true; // it ends by itself; its dates are dropped
-    shotJob_.reset();
-    progress_->hide();
-    progress_->setRange(0, 0);
-}
-
-void TOpenDialogWindow::TakeShotTimes(const std::shared_ptr<TShotJob>& job,
-                                      const std::vector<TShotResult>& dates) {
-    if (job == shotJob_)
-        model_->SetShotTimes(dates);
-}
-
-void TOpenDialogWindow::ShotTimesRead(const std::shared_ptr<TShotJob>& job) {
-    if (job != shotJob_)
-        return;
-    StopShotTimeRead();
-    if (!reading_)
-        progressTimer_->stop();
-    // Photos shown meanwhile (the hidden ones) are read next; the sort waits for them too.
-    if (model_->UnreadShotTimeCount() > 0 && job->progress.done == job->total) {
-        StartShotTimeRead();
-        return;
-    }
-    if (model_->IsShotSortWaiting())
-        SortByShotTimeKeepingSelection();
     ShowCounts();
-    if (confirmAfterShotSort_) {
-        confirmAfterShotSort_ = false;
-        Confirm();
-    }
-}
-
-void TOpenDialogWindow::SortByShotTimeKeepingSelection() {
-    // The files selected while the sort waited stay selected, now in the order of their dates.
-    std::vector<std::uint32_t> selected;
-    for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            selected.push_back(model_->IndexAt(row));
-    }
-    const int current = list_->currentIndex().isValid()
-                            ? static_cast<int>(model_->IndexAt(list_->currentIndex().row()))
-                            : -1;
-    model_->sort(TFolderModel::ShotColumn, model_->SortOrder());
-    if (selected.empty() && current < 0)
-        return;
-    const std::vector<int> rowOf = model_->RowsOfIndices();
-    std::vector<int> rows;
-    for (const std::uint32_t index : selected) {
-        if (rowOf[index] >= 0)
-            rows.push_back(rowOf[index]);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QItemSelection selection;
-    const int lastColumn = model_->columnCount() - 1;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t end = i + 1;
-        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
-            ++end;
-        selection.select(model_->index(rows[i], 0), model_->index(rows[end - 1], lastColumn));
-        i = end;
-    }
-    if (current >= 0 && rowOf[static_cast<std::size_t>(current)] >= 0) {
-        list_->selectionModel()->setCurrentIndex(
-            model_->index(rowOf[static_cast<std::size_t>(current)], 0),
-            QItemSelectionModel::NoUpdate);
-    }
-    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
-QString TOpenDialogWindow::ShotProgressText() const {
-    if (!shotJob_)
-        return {};
-    const QString read =
-        QStringLiteral("%1 из %2").arg(shotJob_->progress.done.load()).arg(shotJob_->total);
-    if (confirmAfterShotSort_) {
-        return QStringLiteral(". Выбор будет открыт, когда файлы встанут по дате съёмки: "
-                              "прочитано дат %1")
-            .arg(read);
-    }
-    if (model_->IsShotSortWaiting()) {
-        return QStringLiteral(". Сортировка по дате съёмки ждёт чтения дат: прочитано %1")
-            .arg(read);
-    }
-    return QStringLiteral(". Чтение дат съёмки: прочитано %1").arg(read);
 }
 
 void TOpenDialogWindow::ShowCounts() {
@@ -531,15 +419,10 @@ void TOpenDialogWindow::ShowCounts() {
                    .arg(shown + model_->FilteredOut()) +
                text;
     }
-    status_->setText(text + ShotProgressText());
+    status_->setText(text + shotTimes_->StatusText(confirmAfterShotSort_));
 }
 
 void TOpenDialogWindow::ShowProgress() {
-    if (shotJob_ && !reading_) {
-        progress_->setValue(static_cast<int>(shotJob_->progress.done.load()));
-        ShowCounts();
-        return;
-    }
     if (!job_ || !reading_)
         return;
     status_->setText(QStringLiteral("Чтение папки… прочитано записей: %1").arg(job_->read.load()));
@@ -647,7 +530,6 @@ bool TOpenDialogWindow::FilterByTyped(const QString& text) {
     if (!pattern && !(text.isEmpty() && model_->NameFilter().IsOn()))
         return false;
     model_->SetNameFilter(TNameFilter(pattern ? text : QString()));
-    StartShotTimeRead(); // of the photos the filter shows now
     ShowCounts();
     return true;
 }

@@ -26,11 +26,9 @@ class TFolderWatch;
 class TFolderModel;
 class TPathBar;
 class TPlacesPanel;
-class TShotTimeCache;
+class TShotTimeLoader;
 class TTypedChoice;
 struct TFolderListing;
-struct TShotReadProgress;
-struct TShotResult;
 
 class TOpenDialogWindow : public QDialog {
     Q_OBJECT
@@ -52,8 +50,9 @@ public:
     // True while it reads, looks up the names typed, holds a choice until the sort by shot
     // time it waits for is done, or waits for its warning to be answered.
     bool IsBusy() const;
-    // True while the shot times of the folder's photos are being read.
-    bool IsReadingShotTimes() const { return shotJob_ != nullptr; }
+    // True while shot times are read (or about to be): of the rows in view, or all of them for a
+    // sort by «Снято».
+    bool IsReadingShotTimes() const;
     // True while the places are being read.
     bool IsReadingPlaces() const;
 
@@ -72,7 +71,6 @@ private:
         bool keptInHistory = false;
         bool fallback = false; // the dialog came here on its own from a folder it could not read
     };
-    struct TShotJob;
 
     void MakeList();
     void MakeLayout();
@@ -85,12 +83,7 @@ private:
     // A typed pattern filters the list; false when the text is no pattern.
     bool FilterByTyped(const QString& text);
     void ShowProgress();
-    void StartShotTimeRead();
-    void StopShotTimeRead();
-    void TakeShotTimes(const std::shared_ptr<TShotJob>& job, const std::vector<TShotResult>& dates);
-    void ShotTimesRead(const std::shared_ptr<TShotJob>& job);
-    void SortByShotTimeKeepingSelection();
-    QString ShotProgressText() const;
+    void ShowShotProgress();
     void ShowCounts();
     void ShowSelection();
     void ConfirmFromList();
@@ -131,7 +124,6 @@ private:
     std::shared_ptr<TReadJob> job_;
     std::shared_ptr<TReadJob> againJob_; // the folder shown, read again after a change
 
-    std::shared_ptr<TShotJob> shotJob_;         // the read of shot times under way
-    std::shared_ptr<TShotTimeCache> shotCache_; // every date read while the dialog lives
+    TShotTimeLoader* shotTimes_; // the dates of «Снято»
     bool confirmAfterShotSort_ = false;
 };

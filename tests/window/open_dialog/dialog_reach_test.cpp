@@ -2,7 +2,7 @@
 // Alt+Right after Alt+Left, a typed pattern that filters the files, the user folders by their
 // own names, the list that follows another program's changes, an icon by the file's type.
 #include "tests/window/open_dialog/dialog_driver.h"
-#include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
+#include "tests/shot_time/shot_time_fixtures.h"
 
 #include "window/open_dialog/file_icons.h"
 #include "window/open_dialog/name_filter.h"

@@ -1,16 +1,20 @@
 // The column «Снято» of the real dialog over real JPEG files whose Exif dates disagree with their
 // modification dates: the sort by it, with and without dates mixed, as the order of the choice;
-// the column absent where no file can carry a date, and nothing read there; a sort and a choice
-// made before the dates are read waiting for them, «Отмена» still working; the read ending when
-// the dialog goes to another folder; dates read once not read again.
+// the column absent where no file can carry a date, and nothing read there; the rows out of
+// view read only once scrolled into view or asked for by the sort; a sort and a choice made
+// before the dates are read waiting for them, «Отмена» still working; the read ending when the
+// dialog goes to another folder; dates read once not read again; a batch of dates changing only
+// its own rows.
+#include "tests/shot_time/shot_time_fixtures.h"
 #include "tests/window/open_dialog/dialog_driver.h"
-#include "tests/window/open_dialog/shot_time/shot_time_fixtures.h"
 
-#include "window/open_dialog/shot_time_reader.h"
+#include "shot_time/folder_shot_times.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
@@ -84,17 +88,28 @@ private:
     bool open_ = false;
 };
 
-// Counts the files read, of any folder.
+// Counts the files read, of any folder, and keeps their names.
 class TReadCount {
 public:
     TReadCount() {
-        SetShotReadHook([this](const std::string&, const std::string&) { ++reads_; });
+        SetShotReadHook([this](const std::string&, const std::string& name) {
+            const std::lock_guard lock(lock_);
+            names_.push_back(name);
+        });
     }
     ~TReadCount() { SetShotReadHook(nullptr); }
-    int Reads() const { return reads_; }
+    int Reads() const {
+        const std::lock_guard lock(lock_);
+        return static_cast<int>(names_.size());
+    }
+    bool WasRead(const std::string& name) const {
+        const std::lock_guard lock(lock_);
+        return std::find(names_.begin(), names_.end(), name) != names_.end();
+    }
 
 private:
-    std::atomic<int> reads_{0};
+    mutable std::mutex lock_;
+    std::vector<std::string> names_;
 };
 
 QStringList Names(const QStringList& paths) {
@@ -118,7 +133,7 @@ private slots:
     // second told apart by its thousandths; a JPEG and a text without a date; a folder.
     void initTestCase() {
         at_ = Bytes(photos_.path());
-        WritePhoto(at_, "IMG_1.jpg", "2024:05:03 08:00:00", 1600000001);
+        WritePhoto(at_, "IMG_1.jpg", "2024:05:03 08:00:07", 1600000001);
         WritePhoto(at_, "IMG_2.JPG", "2024:05:01 10:00:00", 1600000002);
         WritePhoto(at_, "IMG_4.jpeg", "2024:05:02 12:00:00", 1600000004, "5");
         WritePhoto(at_, "IMG_10.jpg", "2024:05:02 12:00:00", 1600000010);
@@ -141,7 +156,7 @@ private slots:
         QFETCH(int, clicks);
         QFETCH(QStringList, order);
         QStringList rows;
-        QString shownDate, shownNone;
+        QString shownDate, shownSeconds, shownNone;
         bool columnShown = false;
         const TOutcome outcome = UseDialog(photos_.path(), [&](TOpenDialogWindow* dialog) {
             QVERIFY(WaitDatesRead(dialog));
@@ -153,6 +168,9 @@ private slots:
             shownDate = model->index(RowOf(dialog, "IMG_4.jpeg"), TFolderModel::ShotColumn)
                             .data()
                             .toString();
+            shownSeconds = model->index(RowOf(dialog, "IMG_1.jpg"), TFolderModel::ShotColumn)
+                               .data()
+                               .toString();
             shownNone = model->index(RowOf(dialog, "IMG_3.jpg"), TFolderModel::ShotColumn)
                             .data()
                             .toString();
@@ -162,7 +180,8 @@ private slots:
         });
         QVERIFY(columnShown);
         QCOMPARE(rows, QStringList{"sub"} + order);
-        QCOMPARE(shownDate, QStringLiteral("02.05.2024 12:00"));
+        QCOMPARE(shownDate, QStringLiteral("02.05.2024 12:00:00"));
+        QCOMPARE(shownSeconds, QStringLiteral("03.05.2024 08:00:07"));
         QCOMPARE(shownNone, QString());
         QVERIFY(outcome.confirmed);
         QCOMPARE(Names(outcome.files), order);
@@ -246,7 +265,6 @@ private slots:
         UseDialog(QString::fromStdString(folder), [&](TOpenDialogWindow* dialog) {
             QVERIFY(QTest::qWaitFor([&] { return gate.Reads() > 0; }, 5000));
             readingBefore = dialog->IsReadingShotTimes();
-            QVERIFY(StatusText(dialog).contains(QStringLiteral("Чтение дат съёмки")));
             Key(Qt::Key_Up, Qt::AltModifier);
             shown = dialog->Folder();
             readingAfter = dialog->IsReadingShotTimes();
@@ -361,7 +379,7 @@ private slots:
         });
         QCOMPARE(first, 2);
         QCOMPARE(again, 0);
-        QCOMPARE(shown, QStringLiteral("02.01.2022 10:00"));
+        QCOMPARE(shown, QStringLiteral("02.01.2022 10:00:00"));
         QCOMPARE(touched, 1);
     }
 
@@ -390,7 +408,7 @@ private slots:
         QCOMPARE(rows, (QStringList{".b.jpg", "a.jpg", "c.jpg"}));
     }
 
-    // 10 000 photos: every date read and the sort by them the order of the choice.
+    // 10 000 photos: the sort by «Снято» reads every date, and their order is the choice's.
     void tenThousandPhotos() {
         QTemporaryDir dir;
         const std::string at = Bytes(dir.path());
@@ -408,6 +426,8 @@ private slots:
         const TOutcome outcome = UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
             QVERIFY(WaitDatesRead(dialog));
             ClickHeader(dialog, TFolderModel::ShotColumn);
+            QVERIFY(WaitDatesRead(dialog));
+            QVERIFY(!Model(dialog)->IsShotSortWaiting());
             for (int row = 0; row < RowCount(dialog); ++row) {
                 readsShown += !Model(dialog)
                                    ->index(row, TFolderModel::ShotColumn)
@@ -496,6 +516,103 @@ private slots:
             if (!inOrder)
                 QFAIL(qPrintable(QStringLiteral("row %1 out of order").arg(row)));
         }
+    }
+
+    // 2 000 photos: those in view and about them are read at once, the last one only when the
+    // list is scrolled to it, or when a sort by «Снято» asks for every date.
+    void rowsOutOfViewWaitUntilAsked_data() {
+        QTest::addColumn<bool>("bySort");
+        QTest::newRow("scrolled into view") << false;
+        QTest::newRow("sorted by «Снято»") << true;
+    }
+
+    void rowsOutOfViewWaitUntilAsked() {
+        QFETCH(bool, bySort);
+        QTemporaryDir dir;
+        const std::string at = Bytes(dir.path());
+        const int count = 2000;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+            WritePhoto(at, name, i == count - 1 ? "2020:02:03 04:05:06" : "", 1600000000 + i);
+        }
+        TReadCount reads;
+        int readsAtFirst = -1, readsAfter = -1;
+        bool lastReadAtFirst = true;
+        QString lastShown;
+        UseDialog(dir.path(), [&](TOpenDialogWindow* dialog) {
+            QVERIFY(WaitDatesRead(dialog));
+            readsAtFirst = reads.Reads();
+            lastReadAtFirst = reads.WasRead("IMG_1999.JPG");
+            auto* list = static_cast<TFileListView*>(Child(dialog, "fileList"));
+            if (bySort) {
+                ClickHeader(dialog, TFolderModel::ShotColumn);
+            } else {
+                list->scrollToBottom();
+            }
+            QVERIFY(QTest::qWaitFor([&] { return reads.WasRead("IMG_1999.JPG"); }, 5000));
+            QVERIFY(WaitDatesRead(dialog));
+            QVERIFY(!Model(dialog)->IsShotSortWaiting());
+            readsAfter = reads.Reads();
+            lastShown = Model(dialog)
+                            ->index(RowOf(dialog, "IMG_1999.JPG"), TFolderModel::ShotColumn)
+                            .data()
+                            .toString();
+            Key(Qt::Key_Escape);
+        });
+        // The rows in view and as many again above and below: far fewer than all.
+        QVERIFY2(readsAtFirst > 0 && readsAtFirst < 200, qPrintable(QString::number(readsAtFirst)));
+        QVERIFY(!lastReadAtFirst);
+        QCOMPARE(lastShown, QStringLiteral("03.02.2020 04:05:06"));
+        // A sort reads every file, each once; a scroll only those it shows.
+        if (bySort) {
+            QCOMPARE(readsAfter, count);
+        } else {
+            QVERIFY2(readsAfter < 2 * readsAtFirst + 10, qPrintable(QString::number(readsAfter)));
+        }
+    }
+
+    // A batch of dates changes the rows of its entries, wherever the sort has put them, and no
+    // other: a run of neighbouring rows as one change, a hidden entry none.
+    void batchChangesItsOwnRows() {
+        const int count = 1000;
+        std::vector<TFolderEntry> entries(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TFolderEntry& entry = entries[static_cast<std::size_t>(i)];
+            entry.name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+            entry.size = count - i; // by size the rows are the names' order turned round
+            entry.isHidden = i == 700;
+        }
+        TFolderModel model;
+        model.SetEntries(std::move(entries), 0);
+        model.sort(TFolderModel::SizeColumn);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        std::vector<TShotResult> dates;
+        for (const std::uint32_t index : {10u, 11u, 12u, 500u, 700u}) {
+            TShotResult result{index, {}};
+            result.date.state = TShotDate::Dated;
+            result.date.year = 2024;
+            result.date.month = 1;
+            result.date.day = 2;
+            result.date.second = static_cast<std::int8_t>(index % 60);
+            dates.push_back(result);
+        }
+        model.SetShotTimes(dates);
+        // Entry i is at row count - 1 - i; entry 700 is hidden and the rows after it move up.
+        QList<std::pair<int, int>> ranges;
+        for (const QList<QVariant>& signal : changed) {
+            const auto top = signal[0].value<QModelIndex>(),
+                       bottom = signal[1].value<QModelIndex>();
+            QCOMPARE(top.column(), int(TFolderModel::ShotColumn));
+            QCOMPARE(bottom.column(), int(TFolderModel::ShotColumn));
+            ranges.push_back({top.row(), bottom.row()});
+        }
+        const int row10 = model.RowOfIndex(10), row500 = model.RowOfIndex(500);
+        QCOMPARE(row10, count - 2 - 10);
+        QCOMPARE(ranges, (QList<std::pair<int, int>>{{row500, row500}, {row10 - 2, row10}}));
+        QCOMPARE(model.index(row10, TFolderModel::ShotColumn).data().toString(),
+                 QStringLiteral("02.01.2024 00:00:10"));
+        QCOMPARE(model.UnreadShotTimeCount(), count - 1 - 4);
     }
 
     void threadsByFileSystem_data() {

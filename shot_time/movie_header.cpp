@@ -1,7 +1,7 @@
-#include "window/open_dialog/shot_time/movie_header.h"
+#include "shot_time/movie_header.h"
 
-#include "window/open_dialog/shot_time/civil_time.h"
-#include "window/open_dialog/shot_time/iso_boxes.h"
+#include "shot_time/civil_time.h"
+#include "shot_time/iso_boxes.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "window/open_dialog/shot_time/civil_time.h"
+#include "shot_time/civil_time.h"
 
 #include <ctime>
 

@@ -3,8 +3,8 @@
 // it after the media data, at the end of the file).
 #pragma once
 
-#include "window/open_dialog/shot_time/file_regions.h"
-#include "window/open_dialog/shot_time/shot_time_value.h"
+#include "shot_time/file_regions.h"
+#include "shot_time/shot_time_value.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // walk over the segments before the image data. A camera writes it first, within 64 KiB.
 #pragma once
 
-#include "window/open_dialog/shot_time/file_regions.h"
+#include "shot_time/file_regions.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "window/open_dialog/shot_time/iso_boxes.h"
+#include "shot_time/iso_boxes.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // an item's length as the file states it, up to 4 GiB, before it reads anything.
 #pragma once
 
-#include "window/open_dialog/shot_time/file_regions.h"
+#include "shot_time/file_regions.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "window/open_dialog/shot_time_reader.h"
+#include "shot_time/folder_shot_times.h"
 
 #include "handles/file_descriptor.h"
-#include "window/open_dialog/shot_time/shot_time.h"
+#include "shot_time/shot_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,10 +13,13 @@
 
 namespace {
 
-// Enough to keep the list's repaints few: a batch at most this large, or this old.
+// Enough to keep a list's repaints few: a batch at most this large, or this old.
 constexpr std::size_t kBatchAtMost = 512;
 constexpr auto kBatchAge = std::chrono::milliseconds(100);
 constexpr unsigned kLocalThreads = 4;
+// Each thread takes this many neighbouring files at a time, so that a batch holds few runs of
+// neighbours (a list changes a run of rows at once) and the disk reads them in order.
+constexpr std::size_t kRun = 16;
 
 std::mutex HookLock;
 TShotReadHook Hook;
@@ -39,6 +42,7 @@ TShotDate DateOf(const std::optional<TShotTime>& shot) {
     date.day = shot->day;
     date.hour = shot->hour;
     date.minute = shot->minute;
+    date.second = shot->second;
     return date;
 }
 
@@ -60,22 +64,28 @@ std::size_t TShotTimeCache::THash::operator()(const TKey& key) const {
 }
 
 bool TShotTimeCache::Find(const TKey& key, TShotDate& date) const {
-    const std::lock_guard lock(lock_);
-    const auto found = dates_.find(key);
-    if (found == dates_.end())
+    const TShard& shard = ShardOf(key);
+    const std::lock_guard lock(shard.lock);
+    const auto found = shard.dates.find(key);
+    if (found == shard.dates.end())
         return false;
     date = found->second;
     return true;
 }
 
 void TShotTimeCache::Keep(const TKey& key, const TShotDate& date) {
-    const std::lock_guard lock(lock_);
-    dates_.insert_or_assign(key, date);
+    TShard& shard = ShardOf(key);
+    const std::lock_guard lock(shard.lock);
+    shard.dates.insert_or_assign(key, date);
 }
 
 std::size_t TShotTimeCache::Size() const {
-    const std::lock_guard lock(lock_);
-    return dates_.size();
+    std::size_t size = 0;
+    for (const TShard& shard : shards_) {
+        const std::lock_guard lock(shard.lock);
+        size += shard.dates.size();
+    }
+    return size;
 }
 
 unsigned ShotReadThreadsFor(long type) {
@@ -123,8 +133,11 @@ void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShot
     auto work = [&] {
         std::vector<TShotResult> batch;
         auto sent = std::chrono::steady_clock::now();
-        for (;;) {
-            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        for (std::size_t i = 0, end = 0;; ++i) {
+            if (i == end) {
+                i = next.fetch_add(kRun, std::memory_order_relaxed);
+                end = std::min(i + kRun, request.Count());
+            }
             if (i >= request.Count() || progress.stop.load(std::memory_order_relaxed))
                 break;
             const std::string name(request.names.c_str() + request.offsets[i]);

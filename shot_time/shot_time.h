@@ -3,7 +3,7 @@
 // file's head is read; a file that is damaged, hostile or not a regular file has no date.
 #pragma once
 
-#include "window/open_dialog/shot_time/shot_time_value.h"
+#include "shot_time/shot_time_value.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

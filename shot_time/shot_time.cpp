@@ -1,12 +1,12 @@
-#include "window/open_dialog/shot_time/shot_time.h"
+#include "shot_time/shot_time.h"
 
 #include "handles/file_descriptor.h"
-#include "window/open_dialog/shot_time/exif_shot_time.h"
-#include "window/open_dialog/shot_time/file_regions.h"
-#include "window/open_dialog/shot_time/heif_exif.h"
-#include "window/open_dialog/shot_time/iso_boxes.h"
-#include "window/open_dialog/shot_time/jpeg_exif.h"
-#include "window/open_dialog/shot_time/movie_header.h"
+#include "shot_time/exif_shot_time.h"
+#include "shot_time/file_regions.h"
+#include "shot_time/heif_exif.h"
+#include "shot_time/iso_boxes.h"
+#include "shot_time/jpeg_exif.h"
+#include "shot_time/movie_header.h"
 
 #include <array>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // with the time zone offset that the file gives, or else in the local time zone.
 #pragma once
 
-#include "window/open_dialog/shot_time/shot_time_value.h"
+#include "shot_time/shot_time_value.h"
 
 #include <optional>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "window/open_dialog/shot_time/heif_exif.h"
+#include "shot_time/heif_exif.h"
 
-#include "window/open_dialog/shot_time/iso_boxes.h"
+#include "shot_time/iso_boxes.h"
 
 #include <array>
 #include <optional>

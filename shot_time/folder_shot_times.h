@@ -1,9 +1,10 @@
-// Reads the shot times of a folder's photos for the open dialog's column «Снято», off the GUI
-// thread: a few files at a time on a local disk, one at a time on a card or a network mount,
-// handing the dates over in batches. Dates read once are kept by device, inode, size and
+// Reads the shot times of some of a folder's photos, on the caller's thread and a few helpers: a
+// few files at a time on a local disk, one at a time on a card or a network mount, handing the
+// dates over in batches. Dates read once are kept by device, inode, size and
 // modification time, so that a folder shown again is not read again.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,14 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
-// A shot time as the list keeps it, 16 bytes: the moment to sort by and the wall clock to show.
+// A shot time as a list keeps it, 16 bytes: the moment to sort by and the wall clock to show.
 struct TShotDate {
     enum TState : std::uint8_t { Unread, None, Dated };
     std::int64_t key = 0; // milliseconds since the epoch
     std::int16_t year = 0;
-    std::int8_t month = 0, day = 0, hour = 0, minute = 0;
+    std::int8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
     TState state = Unread;
 };
+static_assert(sizeof(TShotDate) == 16);
 
 // The files to read: `names` one after another, each ended by a NUL, and the index that the
 // caller gives each (its place in the listing).
@@ -36,7 +38,7 @@ struct TShotResult {
     TShotDate date;
 };
 
-// Shared by the reads of one dialog; any thread may use it.
+// Shared by the reads of one list (a dialog) while it lives; any thread may use it.
 class TShotTimeCache {
 public:
     struct TKey {
@@ -52,8 +54,14 @@ private:
     struct THash {
         std::size_t operator()(const TKey& key) const;
     };
-    mutable std::mutex lock_;
-    std::unordered_map<TKey, TShotDate, THash> dates_;
+    // In shards, each with its own lock, so that the reading threads seldom wait for another.
+    struct TShard {
+        mutable std::mutex lock;
+        std::unordered_map<TKey, TShotDate, THash> dates;
+    };
+    static constexpr std::size_t kShards = 16;
+    TShard& ShardOf(const TKey& key) const { return shards_[THash{}(key) % kShards]; }
+    mutable std::array<TShard, kShards> shards_;
 };
 
 // How many files at a time on a file system of this type (statfs's f_type): one on a card's

@@ -1,4 +1,4 @@
-#include "window/open_dialog/shot_time/file_regions.h"
+#include "shot_time/file_regions.h"
 
 #include <algorithm>
 #include <cerrno>

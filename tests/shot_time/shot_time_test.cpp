@@ -2,9 +2,9 @@
 // date each must give, files without a date, damaged and hostile ones, files that are not
 // regular, and many files read at once from several threads. The local time zone is
 // Europe/Berlin, whose summer time tells a local clock from UTC and from a fixed offset.
+#include "shot_time/shot_time.h"
+#include "shot_time/shot_time_names.h"
 #include "shot_time_fixtures.h"
-#include "window/open_dialog/shot_time/shot_time.h"
-#include "window/open_dialog/shot_time/shot_time_names.h"
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>

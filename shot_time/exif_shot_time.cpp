@@ -1,6 +1,6 @@
-#include "window/open_dialog/shot_time/exif_shot_time.h"
+#include "shot_time/exif_shot_time.h"
 
-#include "window/open_dialog/shot_time/civil_time.h"
+#include "shot_time/civil_time.h"
 
 #include <libexif/exif-data.h>
 

@@ -3,7 +3,7 @@
 // every save, as it does the file's modification date.
 #pragma once
 
-#include "window/open_dialog/shot_time/shot_time_value.h"
+#include "shot_time/shot_time_value.h"
 
 #include <optional>
 #include <string_view>

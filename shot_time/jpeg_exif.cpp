@@ -1,4 +1,4 @@
-#include "window/open_dialog/shot_time/jpeg_exif.h"
+#include "shot_time/jpeg_exif.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/open_dialog/shot_time/shot_time_names.h"
+#include "shot_time/shot_time_names.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // big-endian fields inside a box.
 #pragma once
 
-#include "window/open_dialog/shot_time/file_regions.h"
+#include "shot_time/file_regions.h"
 
 #include <cstdint>
 #include <optional>
