@@ -13,10 +13,10 @@
 // then rename); beside the times, the calls per file of each way, counted in the same table.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "handles/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/run_journal.h"
 #include "engine/system_calls.h"
+#include "handles/file_descriptor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,29 +104,36 @@ struct TScheme {
     std::function<void(const TSelection&, bool forward)> run;
 };
 
+// A camera's name for photo i: IMG_0000001.JPG and on.
+std::string CameraName(std::int32_t i, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%07d.%s", i + 1, extension);
+    return name;
+}
+
 const std::map<std::string, TScheme>& Schemes() {
     static const std::map<std::string, TScheme> schemes = {
         {"RenameNumbered",
-         {[](std::int32_t i) { return "A" + std::to_string(i + 1) + ".dat"; },
-          [](std::int32_t i) { return "B" + std::to_string(i + 1) + ".dat"; },
+         {[](std::int32_t i) { return "IMG_" + std::to_string(i + 1) + ".JPG"; },
+          [](std::int32_t i) { return "DSC_" + std::to_string(i + 1) + ".JPG"; },
           [](const TSelection& selection, bool forward) {
               TNumberingOptions options;
               TRunReport report;
-              RenameNumbered(selection, forward ? "B" : "A", options, report);
+              RenameNumbered(selection, forward ? "DSC_" : "IMG_", options, report);
           }}},
         {"ReplaceExtensions",
-         {[](std::int32_t i) { return "f" + std::to_string(i) + ".aaa"; },
-          [](std::int32_t i) { return "f" + std::to_string(i) + ".bbb"; },
+         {[](std::int32_t i) { return CameraName(i, "JPG"); },
+          [](std::int32_t i) { return CameraName(i, "JPEG"); },
           [](const TSelection& selection, bool forward) {
               TRunReport report;
-              ReplaceExtensions(selection, forward ? "bbb" : "aaa", report);
+              ReplaceExtensions(selection, forward ? "JPEG" : "JPG", report);
           }}},
         {"ChangeExtensionCase",
-         {[](std::int32_t i) { return "f" + std::to_string(i) + ".jpg"; },
-          [](std::int32_t i) { return "f" + std::to_string(i) + ".JPG"; },
+         {[](std::int32_t i) { return CameraName(i, "JPG"); },
+          [](std::int32_t i) { return CameraName(i, "jpg"); },
           [](const TSelection& selection, bool forward) {
               TRunReport report;
-              ChangeExtensionCase(selection, forward ? cdUpper : cdLower, report);
+              ChangeExtensionCase(selection, forward ? cdLower : cdUpper, report);
           }}},
     };
     return schemes;
@@ -260,8 +267,7 @@ TSelection SelectionOf(const std::string& folder, const std::vector<std::string>
 }
 
 // The plain loop's rename: renameat2 without replacing; where the file system does not know the
-// flag (exFAT through FUSE), the plain renameat, and for a change of letter case two of them
-// through a name of its own.
+// flag (exFAT through FUSE), the plain renameat, which there changes the letter case in place.
 bool PlainFlagUnknown = false;
 bool PlainRename(int directory, const std::string& from, const std::string& to, bool caseOnly) {
     if (!PlainFlagUnknown) {
@@ -274,12 +280,7 @@ bool PlainRename(int directory, const std::string& from, const std::string& to, 
         }
         PlainFlagUnknown = true;
     }
-    if (!caseOnly) {
-        return renameat(directory, from.c_str(), directory, to.c_str()) == 0;
-    }
-    const std::string passing = "passing-" + from;
-    return renameat(directory, from.c_str(), directory, passing.c_str()) == 0 &&
-           renameat(directory, passing.c_str(), directory, to.c_str()) == 0;
+    return renameat(directory, from.c_str(), directory, to.c_str()) == 0;
 }
 
 // A new folder under BenchParent holding the scheme's first names of `files` files, and both
