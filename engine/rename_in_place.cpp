@@ -2,6 +2,7 @@
 
 #include "engine/case_folding.h"
 #include "engine/system_calls.h"
+#include "handles/directory_stream.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -120,6 +121,43 @@ bool MayBeOneName(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+// Whether `a` and `b` differ, and only in the letter case of Latin letters: every file system that
+// ignores letter case takes those for one name. Other letters it may fold otherwise than the
+// index does (exFAT tells ǆ from ǅ) and then hold as two entries, one of which a plain rename
+// would replace.
+bool DifferInLatinCaseOnly(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size() || a == b) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] &&
+            (lower(a[i]) != lower(b[i]) || lower(a[i]) < 'a' || lower(a[i]) > 'z')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the folder lists `a` and `b`, spelt exactly so: the listing shows a name as stored,
+// where a look-up would fold it. False when the list cannot be read to its end.
+bool ListsSpellings(int descriptor, const std::string& a, const std::string& b, bool& listsA,
+                    bool& listsB) {
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor);
+    if (!entries.Valid()) {
+        return false;
+    }
+    entries.Rewind(); // the copy shares the folder's position
+    listsA = false;
+    listsB = false;
+    errno = 0;
+    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
+        listsA |= a == entry->d_name;
+        listsB |= b == entry->d_name;
+    }
+    return errno == 0;
 }
 
 // Adds the folded name of every entry of the folder to `index`; false when the list could not
@@ -348,6 +386,71 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
     return error;
 }
 
+// Whether the case-only rename of `from` to `to`, in a folder that ignores letter case, may be
+// one plain rename. Where the file system changes the letter case in place, the old and the new
+// name are one entry: the rename renames whatever entry the old name finds (ours, or one another
+// program has put there meanwhile, as every way would), no other entry can hold the new name
+// while that one does, and a gone old name fails. Nothing is replaced, nothing is left to put
+// right after a cut, and the journal has nothing to record.
+bool TRenameFolder::CaseChangesInPlace(const std::string& from, const std::string& to) {
+    if (!DifferInLatinCaseOnly(from, to)) {
+        return false;
+    }
+    if (caseInPlace_ == ciUnknown) {
+        LearnCaseInPlace();
+    }
+    return caseInPlace_ == ciInPlace;
+}
+
+// Learns on an empty file of the run's own whether a plain rename changes the letter case in
+// place: created under a lower-case name, held open under the upper-case one, renamed plainly
+// to that, then looked for in the folder's listing. In place only when the listing then shows
+// the new spelling alone. The kernel's vfat takes the rename for one of the file onto itself
+// and changes nothing. exFAT through FUSE changes it in place, but libfuse (run without
+// hard_remove) first moves a target held open to a hidden name, which there is the file itself,
+// and removes it at the last close: a photo that another program holds open under its new
+// spelling would be lost. The probe's own open handle shows that, and the passing name stays.
+// Left: a cut during the probe leaves its empty file; on a file system that after all does
+// not ignore case, an empty file another program puts under the probe's upper-case name at
+// that moment is replaced.
+void TRenameFolder::LearnCaseInPlace() {
+    static std::uint32_t serial = 0;
+    caseInPlace_ = ciPassing;
+    const int folder = descriptor_.Get();
+    const std::string lower = PassingName("case-probe", processId_, ++serial);
+    std::string upper = lower;
+    for (char& c : upper) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    if (CreatePlaceholder(lower) != 0) {
+        return;
+    }
+    bool listsLower = true;
+    bool listsUpper = false;
+    bool renamed = false;
+    {
+        const TFileDescriptor held(
+            SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status;
+        if (held.Valid() && SystemCalls.fstatat(held.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
+            S_ISREG(status.st_mode) && status.st_size == 0) {
+            renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
+            if (renamed && !ListsSpellings(folder, lower, upper, listsLower, listsUpper)) {
+                listsLower = true;
+                listsUpper = false;
+            }
+        }
+    }
+    if (renamed && listsUpper && !listsLower) {
+        caseInPlace_ = ciInPlace;
+    }
+    // Already gone where the file system removed it at the close.
+    const std::string& left = listsUpper ? upper : lower;
+    if (SystemCalls.unlinkat(folder, left.c_str(), 0) != 0 && errno != ENOENT) {
+        emptyLeftAs_ = left;
+    }
+}
+
 void TRenameFolder::TwoStepsAhead() {
     if (!twoStepsTaken_) {
         twoStepsTaken_ = true;
@@ -461,7 +564,12 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     }
     int error = 0;
     if (caseOnly && folder.ignoresCase_) {
-        error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
+        error = folder.CaseChangesInPlace(folder.oldName_, folder.newName_)
+                    ? (SystemCalls.renameat(folder.descriptor_.Get(), folder.oldName_.c_str(),
+                                            folder.descriptor_.Get(), folder.newName_.c_str()) == 0
+                           ? 0
+                           : errno)
+                    : folder.MoveCaseOnly(folder.oldName_, folder.newName_);
     } else {
         error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
         if (error == EEXIST && caseOnly) {
