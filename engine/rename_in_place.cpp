@@ -386,20 +386,26 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
     return error;
 }
 
-// Whether the case-only rename of `from` to `to`, in a folder that ignores letter case, may be
-// one plain rename. Where the file system changes the letter case in place, the old and the new
-// name are one entry: the rename renames whatever entry the old name finds (ours, or one another
-// program has put there meanwhile, as every way would), no other entry can hold the new name
-// while that one does, and a gone old name fails. Nothing is replaced, nothing is left to put
-// right after a cut, and the journal has nothing to record.
-bool TRenameFolder::CaseChangesInPlace(const std::string& from, const std::string& to) {
+// The case-only rename of `from` to `to` in a folder that ignores letter case; 0 or the errno.
+// One plain rename where the file system changes the letter case in place: there the old and the
+// new name are one entry, the rename renames whatever entry the old name finds (ours, or one
+// another program has put there meanwhile, as every way would), no other entry can hold the new
+// name while that one does, and a gone old name fails. Nothing is replaced, nothing is left to
+// put right after a cut, and the journal has nothing to record. Elsewhere the passing name.
+int TRenameFolder::ChangeCase(const std::string& from, const std::string& to) {
     if (!DifferInLatinCaseOnly(from, to)) {
-        return false;
+        return MoveCaseOnly(from, to);
     }
     if (caseInPlace_ == ciUnknown) {
-        LearnCaseInPlace();
+        if (const int error = LearnCaseInPlace(); error != 0) {
+            return error;
+        }
     }
-    return caseInPlace_ == ciInPlace;
+    if (caseInPlace_ != ciInPlace) {
+        return MoveCaseOnly(from, to);
+    }
+    const int folder = descriptor_.Get();
+    return SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 // Learns on an empty file of the run's own whether a plain rename changes the letter case in
@@ -410,10 +416,11 @@ bool TRenameFolder::CaseChangesInPlace(const std::string& from, const std::strin
 // hard_remove) first moves a target held open to a hidden name, which there is the file itself,
 // and removes it at the last close: a photo that another program holds open under its new
 // spelling would be lost. The probe's own open handle shows that, and the passing name stays.
-// Left: a cut during the probe leaves its empty file; on a file system that after all does
-// not ignore case, an empty file another program puts under the probe's upper-case name at
-// that moment is replaced.
-void TRenameFolder::LearnCaseInPlace() {
+// Gives 0, or the errno with which its empty file could not be removed, for the rename at hand to
+// be refused with and to name it. Left: a cut during the probe leaves its empty file; on a file
+// system that after all does not ignore case, an empty file another program puts under the probe's
+// upper-case name at that moment is replaced.
+int TRenameFolder::LearnCaseInPlace() {
     static std::uint32_t serial = 0;
     caseInPlace_ = ciPassing;
     const int folder = descriptor_.Get();
@@ -423,18 +430,32 @@ void TRenameFolder::LearnCaseInPlace() {
         c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
     if (CreatePlaceholder(lower) != 0) {
-        return;
+        return 0;
+    }
+    TIdentity own;
+    if (!IdentityOf(folder, lower.c_str(), own)) {
+        if (errno != ENOENT && SystemCalls.unlinkat(folder, lower.c_str(), 0) != 0 &&
+            errno != ENOENT) {
+            const int error = errno;
+            emptyLeftAs_ = lower;
+            return error;
+        }
+        return 0;
     }
     bool listsLower = true;
     bool listsUpper = false;
     bool renamed = false;
+    int renameError = 0;
+    TIdentity held = own;
     {
-        const TFileDescriptor held(
+        const TFileDescriptor handle(
             SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat status;
-        if (held.Valid() && SystemCalls.fstatat(held.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
+        if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
             S_ISREG(status.st_mode) && status.st_size == 0) {
+            held = {status.st_dev, status.st_ino};
             renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
+            renameError = renamed ? 0 : errno;
             if (renamed && !ListsSpellings(folder, lower, upper, listsLower, listsUpper)) {
                 listsLower = true;
                 listsUpper = false;
@@ -444,11 +465,27 @@ void TRenameFolder::LearnCaseInPlace() {
     if (renamed && listsUpper && !listsLower) {
         caseInPlace_ = ciInPlace;
     }
-    // Already gone where the file system removed it at the close.
-    const std::string& left = listsUpper ? upper : lower;
-    if (SystemCalls.unlinkat(folder, left.c_str(), 0) != 0 && errno != ENOENT) {
-        emptyLeftAs_ = left;
+    if (renameError == ENOENT) {
+        return 0; // moved aside and removed at the close by the file system, or by another program
     }
+    // Removed only while it is still ours: the entry made, and empty. FUSE numbers names, not
+    // files, so a file that another program puts under the name has our number; under the name
+    // it was held by, the number of that name. Left: an empty file put there between the check
+    // and the unlink, two calls apart, is removed.
+    const std::string& left = listsUpper ? upper : lower;
+    const TIdentity identity = listsUpper ? held : own;
+    // Where the check itself fails (an I/O error), ours must not stay unseen: removed all the same.
+    struct stat status;
+    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+                          ? errno == ENOENT
+                          : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
+                                !S_ISREG(status.st_mode) || status.st_size != 0;
+    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
+        return 0; // gone, another program's now, or removed
+    }
+    const int error = errno;
+    emptyLeftAs_ = left;
+    return error;
 }
 
 void TRenameFolder::TwoStepsAhead() {
@@ -564,12 +601,7 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     }
     int error = 0;
     if (caseOnly && folder.ignoresCase_) {
-        error = folder.CaseChangesInPlace(folder.oldName_, folder.newName_)
-                    ? (SystemCalls.renameat(folder.descriptor_.Get(), folder.oldName_.c_str(),
-                                            folder.descriptor_.Get(), folder.newName_.c_str()) == 0
-                           ? 0
-                           : errno)
-                    : folder.MoveCaseOnly(folder.oldName_, folder.newName_);
+        error = folder.ChangeCase(folder.oldName_, folder.newName_);
     } else {
         error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
         if (error == EEXIST && caseOnly) {

@@ -54,8 +54,8 @@ private:
     int CreatePlaceholder(const std::string& name);
     void TwoStepsAhead();
     int MoveCaseOnly(const std::string& from, const std::string& to);
-    bool CaseChangesInPlace(const std::string& from, const std::string& to);
-    void LearnCaseInPlace();
+    int ChangeCase(const std::string& from, const std::string& to);
+    int LearnCaseInPlace();
 
     TFileDescriptor descriptor_;
     // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
