@@ -445,6 +445,7 @@ int TRenameFolder::LearnCaseInPlace() {
     bool listsLower = true;
     bool listsUpper = false;
     bool renamed = false;
+    bool listed = false;
     int renameError = 0;
     TIdentity held = own;
     {
@@ -456,13 +457,10 @@ int TRenameFolder::LearnCaseInPlace() {
             held = {status.st_dev, status.st_ino};
             renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
             renameError = renamed ? 0 : errno;
-            if (renamed && !ListsSpellings(folder, lower, upper, listsLower, listsUpper)) {
-                listsLower = true;
-                listsUpper = false;
-            }
+            listed = renamed && ListsSpellings(folder, lower, upper, listsLower, listsUpper);
         }
     }
-    if (renamed && listsUpper && !listsLower) {
+    if (listed && listsUpper && !listsLower) {
         caseInPlace_ = ciInPlace;
     }
     if (renameError == ENOENT) {
@@ -472,8 +470,10 @@ int TRenameFolder::LearnCaseInPlace() {
     // files, so a file that another program puts under the name has our number; under the name
     // it was held by, the number of that name. Left: an empty file put there between the check
     // and the unlink, two calls apart, is removed.
-    const std::string& left = listsUpper ? upper : lower;
-    const TIdentity identity = listsUpper ? held : own;
+    // A renamed file that the listing did not show is looked for under its new name.
+    const bool underUpper = listed ? listsUpper : renamed;
+    const std::string& left = underUpper ? upper : lower;
+    const TIdentity identity = underUpper ? held : own;
     // Where the check itself fails (an I/O error), ours must not stay unseen: removed all the same.
     struct stat status;
     const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
