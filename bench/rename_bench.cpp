@@ -5,7 +5,7 @@
 // --benchmark_format=json), the summary table to standard error.
 //
 //   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [--rename_bench_files=N]
-//                [benchmark flags]
+//                [--rename_bench_probe_own_name] [benchmark flags]
 //
 // FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm. The
 // runs are measured on the file system's own way and, through the system call table, as on a
@@ -164,6 +164,12 @@ std::array<std::int64_t, kCountedKinds> CallCounts{};
 TWay ForcedWay = wyOwn;
 const TSystemCalls kRealCalls;
 
+// With --rename_bench_probe_own_name: the engine's case probe opens its file under its own
+// lower-case name, so that libfuse moves no open target aside, as on a file system that keeps
+// one; the probe then finds the letter case changed in place, and the case-only run measures
+// the one-call way.
+bool ProbeUnderOwnName = false;
+
 int CountedOpenat(int folder, const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
@@ -173,7 +179,13 @@ int CountedOpenat(int folder, const char* path, int flags, ...) {
         va_end(rest);
         ++CallCounts[ctOpenat]; // the folder's own open is no call per file
     }
-    return kRealCalls.openat(folder, path, flags, mode);
+    std::string name = path;
+    if (ProbeUnderOwnName && name.ends_with("-CASE-PROBE")) {
+        for (char& c : name) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+    }
+    return kRealCalls.openat(folder, name.c_str(), flags, mode);
 }
 
 TSystemCalls CountingCalls() {
@@ -494,6 +506,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument.rfind("--rename_bench_dir=", 0) == 0) {
             BenchParent = argument.substr(std::strlen("--rename_bench_dir="));
+        } else if (argument == "--rename_bench_probe_own_name") {
+            ProbeUnderOwnName = true;
         } else if (argument == "--rename_bench_smoke") {
             smoke = true;
         } else if (argument.rfind("--rename_bench_files=", 0) == 0) {

@@ -18,12 +18,8 @@ bool IsPlainName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
         return false;
     }
-    for (const char c : name) {
-        if (c == '/' || c == '\0') {
-            return false;
-        }
-    }
-    return true;
+    // memchr, not a loop of two comparisons a byte: this runs twice for every file.
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 // Windows does not store dots and spaces at the end of a name; neither do we.
