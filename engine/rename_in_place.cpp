@@ -412,10 +412,12 @@ int TRenameFolder::ChangeCase(const std::string& from, const std::string& to) {
 // hard_remove) first moves a target held open to a hidden name, which there is the file itself,
 // and removes it at the last close: a photo that another program holds open under its new
 // spelling would be lost. The probe's own open handle shows that, and the passing name stays.
-// Gives 0, or the errno with which its empty file could not be removed, for the rename at hand to
-// be refused with and to name it. Left: a cut during the probe leaves its empty file; on a file
-// system that after all does not ignore case, an empty file another program puts under the probe's
-// upper-case name at that moment is replaced.
+// Gives 0, or the errno with which its empty file could not be removed, for the rename at hand
+// to be refused with and to name it. A cut during the probe leaves that file, which the next
+// start removes by the journal written before the first passing name. Left: on a file system
+// that after all does not ignore case, an empty file another program puts under the probe's
+// upper-case name at that moment is replaced; and exfat-fuse goes down where another program
+// renames a file onto the probe's lower-case name while it is held under the upper-case one.
 int TRenameFolder::LearnCaseInPlace() {
     static std::uint32_t serial = 0;
     caseInPlace_ = ciPassing;
