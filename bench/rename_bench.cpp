@@ -5,7 +5,7 @@
 // --benchmark_format=json), the summary table to standard error.
 //
 //   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [--rename_bench_files=N]
-//                [benchmark flags]
+//                [--rename_bench_probe_own_name] [benchmark flags]
 //
 // FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm. The
 // runs are measured on the file system's own way and, through the system call table, as on a
@@ -13,10 +13,10 @@
 // then rename); beside the times, the calls per file of each way, counted in the same table.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "handles/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/run_journal.h"
 #include "engine/system_calls.h"
+#include "handles/file_descriptor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,29 +104,36 @@ struct TScheme {
     std::function<void(const TSelection&, bool forward)> run;
 };
 
+// A camera's name for photo i: IMG_0000001.JPG and on.
+std::string CameraName(std::int32_t i, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%07d.%s", i + 1, extension);
+    return name;
+}
+
 const std::map<std::string, TScheme>& Schemes() {
     static const std::map<std::string, TScheme> schemes = {
         {"RenameNumbered",
-         {[](std::int32_t i) { return "A" + std::to_string(i + 1) + ".dat"; },
-          [](std::int32_t i) { return "B" + std::to_string(i + 1) + ".dat"; },
+         {[](std::int32_t i) { return "IMG_" + std::to_string(i + 1) + ".JPG"; },
+          [](std::int32_t i) { return "DSC_" + std::to_string(i + 1) + ".JPG"; },
           [](const TSelection& selection, bool forward) {
               TNumberingOptions options;
               TRunReport report;
-              RenameNumbered(selection, forward ? "B" : "A", options, report);
+              RenameNumbered(selection, forward ? "DSC_" : "IMG_", options, report);
           }}},
         {"ReplaceExtensions",
-         {[](std::int32_t i) { return "f" + std::to_string(i) + ".aaa"; },
-          [](std::int32_t i) { return "f" + std::to_string(i) + ".bbb"; },
+         {[](std::int32_t i) { return CameraName(i, "JPG"); },
+          [](std::int32_t i) { return CameraName(i, "JPEG"); },
           [](const TSelection& selection, bool forward) {
               TRunReport report;
-              ReplaceExtensions(selection, forward ? "bbb" : "aaa", report);
+              ReplaceExtensions(selection, forward ? "JPEG" : "JPG", report);
           }}},
         {"ChangeExtensionCase",
-         {[](std::int32_t i) { return "f" + std::to_string(i) + ".jpg"; },
-          [](std::int32_t i) { return "f" + std::to_string(i) + ".JPG"; },
+         {[](std::int32_t i) { return CameraName(i, "JPG"); },
+          [](std::int32_t i) { return CameraName(i, "jpg"); },
           [](const TSelection& selection, bool forward) {
               TRunReport report;
-              ChangeExtensionCase(selection, forward ? cdUpper : cdLower, report);
+              ChangeExtensionCase(selection, forward ? cdLower : cdUpper, report);
           }}},
     };
     return schemes;
@@ -157,6 +164,12 @@ std::array<std::int64_t, kCountedKinds> CallCounts{};
 TWay ForcedWay = wyOwn;
 const TSystemCalls kRealCalls;
 
+// With --rename_bench_probe_own_name: the engine's case probe opens its file under its own
+// lower-case name, so that libfuse moves no open target aside, as on a file system that keeps
+// one; the probe then finds the letter case changed in place, and the case-only run measures
+// the one-call way.
+bool ProbeUnderOwnName = false;
+
 int CountedOpenat(int folder, const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
@@ -166,7 +179,13 @@ int CountedOpenat(int folder, const char* path, int flags, ...) {
         va_end(rest);
         ++CallCounts[ctOpenat]; // the folder's own open is no call per file
     }
-    return kRealCalls.openat(folder, path, flags, mode);
+    std::string name = path;
+    if (ProbeUnderOwnName && name.ends_with("-CASE-PROBE")) {
+        for (char& c : name) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+    }
+    return kRealCalls.openat(folder, name.c_str(), flags, mode);
 }
 
 TSystemCalls CountingCalls() {
@@ -260,8 +279,7 @@ TSelection SelectionOf(const std::string& folder, const std::vector<std::string>
 }
 
 // The plain loop's rename: renameat2 without replacing; where the file system does not know the
-// flag (exFAT through FUSE), the plain renameat, and for a change of letter case two of them
-// through a name of its own.
+// flag (exFAT through FUSE), the plain renameat, which there changes the letter case in place.
 bool PlainFlagUnknown = false;
 bool PlainRename(int directory, const std::string& from, const std::string& to, bool caseOnly) {
     if (!PlainFlagUnknown) {
@@ -274,12 +292,7 @@ bool PlainRename(int directory, const std::string& from, const std::string& to, 
         }
         PlainFlagUnknown = true;
     }
-    if (!caseOnly) {
-        return renameat(directory, from.c_str(), directory, to.c_str()) == 0;
-    }
-    const std::string passing = "passing-" + from;
-    return renameat(directory, from.c_str(), directory, passing.c_str()) == 0 &&
-           renameat(directory, passing.c_str(), directory, to.c_str()) == 0;
+    return renameat(directory, from.c_str(), directory, to.c_str()) == 0;
 }
 
 // A new folder under BenchParent holding the scheme's first names of `files` files, and both
@@ -493,6 +506,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument.rfind("--rename_bench_dir=", 0) == 0) {
             BenchParent = argument.substr(std::strlen("--rename_bench_dir="));
+        } else if (argument == "--rename_bench_probe_own_name") {
+            ProbeUnderOwnName = true;
         } else if (argument == "--rename_bench_smoke") {
             smoke = true;
         } else if (argument.rfind("--rename_bench_files=", 0) == 0) {

@@ -15,10 +15,18 @@ constexpr char kRawByteEscape = '\xFF';
 } // namespace
 
 void FoldName(std::string_view name, std::string& folded) {
-    folded.clear();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<std::int32_t>(name.size());
+    // The ASCII start of the name in one pass, without a growth check for each byte: most
+    // names are ASCII to their end.
+    folded.resize(name.size());
     std::int32_t at = 0;
+    for (; at < length && bytes[at] < 0x80; ++at) {
+        const std::uint8_t byte = bytes[at];
+        folded[static_cast<std::size_t>(at)] =
+            static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+    }
+    folded.resize(static_cast<std::size_t>(at));
     while (at < length) {
         const std::uint8_t byte = bytes[at];
         if (byte < 0x80) {

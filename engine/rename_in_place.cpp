@@ -19,12 +19,8 @@ bool IsPlainName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
         return false;
     }
-    for (const char c : name) {
-        if (c == '/' || c == '\0') {
-            return false;
-        }
-    }
-    return true;
+    // memchr, not a loop of two comparisons a byte: this runs twice for every file.
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 // Windows does not store dots and spaces at the end of a name; neither do we.
@@ -117,6 +113,43 @@ bool MayBeOneName(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+// Whether `a` and `b` differ, and only in the letter case of Latin letters: every file system that
+// ignores letter case takes those for one name. Other letters it may fold otherwise than the
+// index does (exFAT tells ǆ from ǅ) and then hold as two entries, one of which a plain rename
+// would replace.
+bool DifferInLatinCaseOnly(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size() || a == b) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] &&
+            (lower(a[i]) != lower(b[i]) || lower(a[i]) < 'a' || lower(a[i]) > 'z')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the folder lists `a` and `b`, spelt exactly so: the listing shows a name as stored,
+// where a look-up would fold it. False when the list cannot be read to its end.
+bool ListsSpellings(int descriptor, const std::string& a, const std::string& b, bool& listsA,
+                    bool& listsB) {
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor, SystemCalls.fdopendir);
+    if (!entries.Valid()) {
+        return false;
+    }
+    entries.Rewind(); // the copy shares the folder's position
+    listsA = false;
+    listsB = false;
+    errno = 0;
+    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
+        listsA |= a == entry->d_name;
+        listsB |= b == entry->d_name;
+    }
+    return errno == 0;
 }
 
 // Adds the folded name of every entry of the folder to `index`; gives 0, or the errno where the
@@ -343,6 +376,116 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
     return error;
 }
 
+// The case-only rename of `from` to `to` in a folder that ignores letter case; 0 or the errno.
+// One plain rename where the file system changes the letter case in place: there the old and the
+// new name are one entry, the rename renames whatever entry the old name finds (ours, or one
+// another program has put there meanwhile, as every way would), no other entry can hold the new
+// name while that one does, and a gone old name fails. Nothing is replaced, nothing is left to
+// put right after a cut, and the journal has nothing to record. Elsewhere the passing name.
+int TRenameFolder::ChangeCase(const std::string& from, const std::string& to) {
+    if (!DifferInLatinCaseOnly(from, to)) {
+        return MoveCaseOnly(from, to);
+    }
+    if (caseInPlace_ == ciUnknown) {
+        if (const int error = LearnCaseInPlace(); error != 0) {
+            return error;
+        }
+    }
+    if (caseInPlace_ != ciInPlace) {
+        return MoveCaseOnly(from, to);
+    }
+    const int folder = descriptor_.Get();
+    return SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Learns on an empty file of the run's own whether a plain rename changes the letter case in
+// place: created under a lower-case name, held open under the upper-case one, renamed plainly
+// to that, then looked for in the folder's listing. In place only when the listing then shows
+// the new spelling alone. The kernel's vfat takes the rename for one of the file onto itself
+// and changes nothing. exFAT through FUSE changes it in place, but libfuse (run without
+// hard_remove) first moves a target held open to a hidden name, which there is the file itself,
+// and removes it at the last close: a photo that another program holds open under its new
+// spelling would be lost. The probe's own open handle shows that, and the passing name stays.
+// Gives 0, or the errno with which its empty file could not be removed, for the rename at hand
+// to be refused with and to name it. A cut during the probe leaves that file, which the next
+// start removes by the journal written before the first passing name. Left: on a file system
+// that after all does not ignore case, an empty file another program puts under the probe's
+// upper-case name at that moment is replaced; and exfat-fuse goes down where another program
+// renames a file onto the probe's lower-case name while it is held under the upper-case one.
+int TRenameFolder::LearnCaseInPlace() {
+    static std::uint32_t serial = 0;
+    caseInPlace_ = ciPassing;
+    const int folder = descriptor_.Get();
+    const std::string lower = PassingName("case-probe", processId_, ++serial);
+    std::string upper = lower;
+    for (char& c : upper) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    if (CreatePlaceholder(lower) != 0) {
+        return 0;
+    }
+    TIdentity own;
+    if (!IdentityOf(folder, lower.c_str(), own)) {
+        if (errno != ENOENT && SystemCalls.unlinkat(folder, lower.c_str(), 0) != 0 &&
+            errno != ENOENT) {
+            const int error = errno;
+            emptyLeftAs_ = lower;
+            return error;
+        }
+        return 0;
+    }
+    bool listsLower = true;
+    bool listsUpper = false;
+    bool renamed = false;
+    bool listed = false;
+    int renameError = 0;
+    TIdentity held = own;
+    {
+        const TFileDescriptor handle(
+            SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status;
+        if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
+            S_ISREG(status.st_mode) && status.st_size == 0) {
+            held = {status.st_dev, status.st_ino};
+            renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
+            renameError = renamed ? 0 : errno;
+            listed = renamed && ListsSpellings(folder, lower, upper, listsLower, listsUpper);
+        }
+    }
+    if (listed && listsUpper && !listsLower) {
+        caseInPlace_ = ciInPlace;
+    }
+    if (renameError == ENOENT) {
+        return 0; // moved aside and removed at the close by the file system, or by another program
+    }
+    // Unlisted, its spelling is unknown: put back under the one it was made with (vfat keeps that
+    // one anyway), so that a file which cannot be removed is named as the folder spells it.
+    if (renamed && !listed &&
+        SystemCalls.renameat(folder, upper.c_str(), folder, lower.c_str()) == 0) {
+        renamed = false;
+    }
+    // Removed only while it is still ours: the entry made, and empty. FUSE numbers names, not
+    // files, so a file that another program puts under the name has our number; under the name
+    // it was held by, the number of that name. Left: an empty file put there between the check
+    // and the unlink, two calls apart, is removed.
+    // A renamed file that the listing did not show is looked for under its new name.
+    const bool underUpper = listed ? listsUpper : renamed;
+    const std::string& left = underUpper ? upper : lower;
+    const TIdentity identity = underUpper ? held : own;
+    // Where the check itself fails (an I/O error), ours must not stay unseen: removed all the same.
+    struct stat status;
+    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+                          ? errno == ENOENT
+                          : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
+                                !S_ISREG(status.st_mode) || status.st_size != 0;
+    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
+        return 0; // gone, another program's now, or removed
+    }
+    const int error = errno;
+    emptyLeftAs_ = left;
+    return error;
+}
+
 void TRenameFolder::TwoStepsAhead() {
     if (!twoStepsTaken_) {
         twoStepsTaken_ = true;
@@ -460,7 +603,7 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     }
     int error = 0;
     if (caseOnly && folder.ignoresCase_) {
-        error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
+        error = folder.ChangeCase(folder.oldName_, folder.newName_);
     } else {
         error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
         if (error == EEXIST && caseOnly) {

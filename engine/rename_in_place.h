@@ -55,6 +55,8 @@ private:
     int CreatePlaceholder(const std::string& name);
     void TwoStepsAhead();
     int MoveCaseOnly(const std::string& from, const std::string& to);
+    int ChangeCase(const std::string& from, const std::string& to);
+    int LearnCaseInPlace();
 
     TFileDescriptor descriptor_;
     // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
@@ -65,6 +67,10 @@ private:
     // file system makes placeholders by an exclusive open only.
     pid_t processId_;
     bool ignoresCase_ = false;
+    // Whether a plain rename changes the letter case of an entry in place in this folder, safely:
+    // learnt once, after the folder is known to ignore letter case (LearnCaseInPlace).
+    enum TCaseInPlace { ciUnknown, ciInPlace, ciPassing };
+    TCaseInPlace caseInPlace_ = ciUnknown;
     bool placeholderByOpen_ = false;
     bool twoStepsTaken_ = false;
     // The errno of a rename that found the folder's volume gone; every later rename is

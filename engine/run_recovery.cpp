@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,7 @@ public:
 
     void Run() {
         ReadNames();
+        RemoveCaseProbes();
         const std::map<std::string, std::string> passing = PassingNames();
         for (const TJournalRename& rename : journal_.renames) {
             const auto found = passing.find(rename.oldName);
@@ -59,6 +61,30 @@ private:
         while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
             names_.insert(entry->d_name);
             ++folded_[Folded(entry->d_name)];
+        }
+    }
+
+    // The empty file, named zelumbar-<pid>-<serial>-case-probe in either letter case, with which
+    // the journal's process learnt how the folder changes letter case: no file of the user's.
+    void RemoveCaseProbes() {
+        const std::string prefix = "zelumbar-" + std::to_string(journal_.processId) + "-";
+        const std::string suffix = "-case-probe";
+        std::vector<std::string> probes;
+        for (const std::string& name : names_) {
+            std::string lower = name;
+            for (char& c : lower) {
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            }
+            if (lower.size() > prefix.size() + suffix.size() && lower.rfind(prefix, 0) == 0 &&
+                lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                lower.find_first_not_of("0123456789", prefix.size()) ==
+                    lower.size() - suffix.size() &&
+                Look(name).Empty()) {
+                probes.push_back(name);
+            }
+        }
+        for (const std::string& probe : probes) {
+            Remove(probe);
         }
     }
 

@@ -1,13 +1,16 @@
 #include "exfat_mount.h"
 
+#include "engine/system_calls.h"
 #include "handles/file_descriptor.h"
 
 #include "test_folder.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,4 +121,33 @@ TExfatMount::~TExfatMount() {
         rmdir(mountPoint_.c_str());
         rmdir(workFolder_.c_str());
     }
+}
+
+namespace {
+
+int (*OpenBeforeProbeHeld)(int, const char*, int, ...) = nullptr;
+
+int OpenProbeUnderItsOwnName(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    std::string name = path;
+    if (std::string_view(name).ends_with("-CASE-PROBE")) {
+        for (char& c : name) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+    }
+    return OpenBeforeProbeHeld(folder, name.c_str(), flags, mode);
+}
+
+} // namespace
+
+TCaseProbeHeldUnderItsOwnName::TCaseProbeHeldUnderItsOwnName() {
+    OpenBeforeProbeHeld = SystemCalls.openat;
+    SystemCalls.openat = OpenProbeUnderItsOwnName;
+}
+
+TCaseProbeHeldUnderItsOwnName::~TCaseProbeHeldUnderItsOwnName() {
+    SystemCalls.openat = OpenBeforeProbeHeld;
 }

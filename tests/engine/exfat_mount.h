@@ -24,3 +24,15 @@ private:
     bool attached_ = false;
     bool mounted_ = false;
 };
+
+// While it lives, the engine opens the empty file of its case probe under that file's own
+// lower-case name instead of the upper-case one: libfuse then has no open target to move aside,
+// as on a file system that keeps one, and the probe finds the rename in place. The run then
+// takes one plain rename for a case-only rename, which the tests try against other programs.
+class TCaseProbeHeldUnderItsOwnName {
+public:
+    TCaseProbeHeldUnderItsOwnName();
+    ~TCaseProbeHeldUnderItsOwnName();
+    TCaseProbeHeldUnderItsOwnName(const TCaseProbeHeldUnderItsOwnName&) = delete;
+    TCaseProbeHeldUnderItsOwnName& operator=(const TCaseProbeHeldUnderItsOwnName&) = delete;
+};

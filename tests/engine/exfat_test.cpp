@@ -1,4 +1,5 @@
 // The renames on a real case-insensitive file system: exFAT through FUSE on a loop device.
+#include "engine/case_folding.h"
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/numbered_renaming.h"
@@ -6,6 +7,7 @@
 #include "handles/file_descriptor.h"
 
 #include "engine/run_report.h"
+#include "engine/system_calls.h"
 
 #include "call_hooks.h"
 #include "exfat_mount.h"
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -180,6 +183,131 @@ TEST_F(Exfat, CaseOnlyRenameNeverReplacesANameCreatedMeanwhile) {
             {row.newName, "other program"}, {ours, TTestFolder::ContentFor(row.oldName)}};
         EXPECT_EQ(folder.Listing(), expected);
     }
+}
+
+// Where the probe finds a plain rename changing the letter case in place, a case-only rename is
+// that one call, against another program at its worst moment: exFAT keeps one entry for both
+// spellings, so nothing can be created under the new one meanwhile, and the rename renames the
+// entry the old name finds, replacing none. A name of other letters than Latin ones is no
+// such rename: exFAT may hold it beside the old one, and the passing name stays.
+TEST_F(Exfat, CaseChangeInPlaceNeverReplaces) {
+    if (!VfatFolder().empty()) {
+        GTEST_SKIP() << "vfat's plain rename changes no letter case: it has no such way";
+    }
+    enum TActor { acCreateNew, acMoveOursAway, acMoveOursAwayAndCreateOld };
+    struct TRow {
+        std::string oldName, newName;
+        TActor actor; // right before the first call that names the new name
+        bool renamed;
+        std::map<std::string, std::string> left; // "ours" stands for our file's content
+    };
+    const std::vector<TRow> rows = {
+        {"a.txt", "A.TXT", acCreateNew, true, {{"A.TXT", "ours"}}},
+        {"ǆ1.txt", "ǅ1.txt", acCreateNew, false, {{"ǆ1.txt", "ours"}, {"ǅ1.txt", "other"}}},
+        {"a.txt", "A.TXT", acMoveOursAway, false, {{"moved.txt", "ours"}}},
+        {"a.txt",
+         "A.TXT",
+         acMoveOursAwayAndCreateOld,
+         true,
+         {{"moved.txt", "ours"}, {"A.TXT", "other"}}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.oldName + " to " + row.newName + ", actor " + std::to_string(row.actor));
+        TTestFolder folder(Folder().Path());
+        folder.Create({row.oldName, "b.txt", "c.txt"});
+        const TCaseProbeHeldUnderItsOwnName probeHeld;
+        TRenameFolder renameFolder(folder.Path());
+        // The folder is found to ignore case on one file, the probe is made at the next.
+        ASSERT_TRUE(RenameInPlace(renameFolder, "b.txt", "B.txt"));
+        ASSERT_TRUE(RenameInPlace(renameFolder, "c.txt", "C.txt"));
+        TCallHooks hooks;
+        int calls = 0;
+        bool acted = false;
+        hooks.before = [&](const TSystemCall& call) {
+            ++calls;
+            if (acted || (call.name != row.newName && call.target != row.newName)) {
+                return;
+            }
+            acted = true;
+            if (row.actor != acCreateNew) {
+                ASSERT_EQ(
+                    rename(folder.PathOf(row.oldName).c_str(), folder.PathOf("moved.txt").c_str()),
+                    0);
+            }
+            if (row.actor != acMoveOursAway) {
+                const std::string name = row.actor == acCreateNew ? row.newName : "a.Txt";
+                const TFileDescriptor other(open(folder.PathOf(name).c_str(),
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                // Under another spelling of a name that is there, exFAT refuses the file.
+                ASSERT_EQ(other.Valid(), row.newName != "A.TXT" || row.actor != acCreateNew);
+                if (other.Valid()) {
+                    ASSERT_EQ(write(other.Get(), "other", 5), 5);
+                }
+            }
+        };
+        TRefusal refusal;
+        EXPECT_EQ(RenameInPlace(renameFolder, row.oldName, row.newName, &refusal), row.renamed);
+        EXPECT_TRUE(acted);
+        if (row.newName == "A.TXT") {
+            EXPECT_EQ(calls, 1) << "one plain rename";
+        }
+        std::map<std::string, std::string> expected = {{"B.txt", TTestFolder::ContentFor("b.txt")},
+                                                       {"C.txt", TTestFolder::ContentFor("c.txt")}};
+        for (const auto& [name, content] : row.left) {
+            expected[name] = content == "ours" ? TTestFolder::ContentFor(row.oldName) : content;
+        }
+        EXPECT_EQ(folder.Listing(), expected);
+    }
+}
+
+// The kernel's vfat takes a plain rename to another letter case for one of the file onto itself:
+// it gives 0 and changes nothing. The probe sees that in the listing, and the run keeps the
+// passing name, so every file does get its new letter case.
+TEST_F(Exfat, PlainRenameChangingNothingKeepsThePassingName) {
+    const std::vector<std::string> files = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"};
+    Folder().Create(files);
+    const TCaseProbeHeldUnderItsOwnName probeHeld;
+    static int (*realRename)(int, const char*, int, const char*) = SystemCalls.renameat;
+    static int inPlace = 0;
+    inPlace = 0;
+    SystemCalls.renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
+        std::string fromFolded;
+        std::string toFolded;
+        FoldName(from, fromFolded);
+        FoldName(to, toFolded);
+        if (fromFolded == toFolded) {
+            ++inPlace; // as vfat answers: done, though nothing was
+            return 0;
+        }
+        return realRename(fromFolder, from, toFolder, to);
+    };
+    TRunReport report;
+    ChangeExtensionCase(Folder().Select(files), cdLower, report);
+    EXPECT_TRUE(report.refusals.empty());
+    SystemCalls.renameat = realRename;
+    EXPECT_EQ(inPlace, 1) << "the probe's rename alone";
+    EXPECT_EQ(Folder().Listing(), ExpectedListing(files, {{"IMG_0001.JPG", "IMG_0001.jpg"},
+                                                          {"IMG_0002.JPG", "IMG_0002.jpg"},
+                                                          {"IMG_0003.JPG", "IMG_0003.jpg"}}));
+}
+
+// Another program holds a photo open under the spelling it is about to get. A plain rename would
+// have libfuse move it aside to a hidden name and remove it at that program's close; the run
+// keeps it, under its new name, with its content.
+TEST_F(Exfat, PhotoHeldOpenUnderItsNewSpellingIsKept) {
+    const std::vector<std::string> files = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"};
+    Folder().Create(files);
+    TRunReport report;
+    {
+        const TFileDescriptor held(
+            open(Folder().PathOf("IMG_0003.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(held.Valid());
+        ChangeExtensionCase(Folder().Select(files), cdLower, report);
+    }
+    EXPECT_TRUE(report.refusals.empty());
+    EXPECT_EQ(Folder().Listing(), ExpectedListing(files, {{"IMG_0001.JPG", "IMG_0001.jpg"},
+                                                          {"IMG_0002.JPG", "IMG_0002.jpg"},
+                                                          {"IMG_0003.JPG", "IMG_0003.jpg"}}));
 }
 
 // The file cannot be brought on from its passing name, nor back: it stays there, visible,

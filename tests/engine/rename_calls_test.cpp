@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, RenameCalls, testing::ValuesIn(kCases),
 
 // exFAT through FUSE knows neither the flag nor hard links, and ignores letter case: a
 // case-only rename goes through a passing name, two moves of three calls, once the folder is
-// known to take the new name for the file itself.
+// known to take the new name for the file itself, since a plain rename there would lose a file
+// held open under its new spelling.
 TEST(RenameCallsOnExfat, CaseOnlyAndNumberedRenames) {
     TExfatMount mount;
     const std::string whyNot = mount.Mount();
@@ -136,6 +137,16 @@ TEST(RenameCallsOnExfat, CaseOnlyAndNumberedRenames) {
     EXPECT_LE(CallsPerFile({"numbered", ruNumbered, TRenameFolder::nwRenameFlag, 1000, 3.01},
                            mount.MountPoint()),
               3.01);
+    // Where the probe finds the letter case changed in place, with no open target moved aside:
+    // one plain rename a file after the first two, which learn the folder's ways. vfat's plain
+    // rename changes nothing, so there the passing name stays, held probe or not.
+    if (!VfatFolder().empty()) {
+        return;
+    }
+    const TCaseProbeHeldUnderItsOwnName probeHeld;
+    EXPECT_LE(CallsPerFile({"lower_in_place", ruLower, TRenameFolder::nwRenameFlag, 1000, 1.02},
+                           mount.MountPoint()),
+              1.02);
 }
 
 } // namespace

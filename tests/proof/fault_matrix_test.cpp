@@ -23,9 +23,19 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
+
+// The empty file with which the engine learns how a folder changes letter case.
+bool IsCaseProbe(std::string_view name) {
+    return name.ends_with("-case-probe") || name.ends_with("-CASE-PROBE");
+}
+
+bool OfCaseProbe(const TCall& call) {
+    return IsCaseProbe(call.name) || IsCaseProbe(call.target);
+}
 
 struct TScenario {
     const char* name;
@@ -142,8 +152,10 @@ public:
         const auto& listing = listing_;
         std::ostringstream broken;
         std::map<std::string, std::string> refusedLeftAs; // bare name to where it was left
+        std::set<std::string> refusedEmpty;               // empty files the report names
         for (const TRefusal& refusal : report.refusals) {
             refusedLeftAs[refusal.bareName] = refusal.leftAs;
+            refusedEmpty.insert(refusal.emptyFileLeftAs);
             leftUnderPassingName += refusal.leftAs.empty() ? 0 : 1;
         }
         std::map<std::string, std::string> nameOfContent;
@@ -232,6 +244,11 @@ public:
                    << composedNames << " files given a new name\n";
         }
         for (const auto& [name, content] : listing) {
+            // The one entry a single failure may leave: the empty file of the case probe, when
+            // it cannot be removed; the report names it.
+            if (content.empty() && IsCaseProbe(name) && refusedEmpty.count(name) != 0) {
+                continue;
+            }
             if (content.rfind("content of ", 0) != 0 && content.rfind("actor's ", 0) != 0) {
                 broken << "a stray entry '" << name << "' (" << content << ")\n";
             }
@@ -249,7 +266,7 @@ public:
     // content it holds, or nothing for an empty file; then where the report says a refused file
     // was left. Passing names without their serial.
     std::string Outcome() const {
-        static const std::regex passing("zelumbar-[0-9]+-[0-9]+-");
+        static const std::regex passing("(zelumbar|ZELUMBAR)-[0-9]+-[0-9]+-");
         std::string outcome;
         for (const auto& [name, content] : listing_) {
             const std::string prefix = "content of ";
@@ -257,18 +274,17 @@ public:
                                            ? content.substr(prefix.size())
                                            : (content.empty() ? "" : "?" + content);
             outcome += (outcome.empty() ? "" : "\t") +
-                       std::regex_replace(name, passing, "zelumbar-<pid>-<n>-") + "=" + origin;
+                       std::regex_replace(name, passing, "$1-<pid>-<n>-") + "=" + origin;
         }
         // Where the report says a refused file, or an empty one of the run's making, was left.
         for (const TRefusal& refusal : refusals_) {
             if (!refusal.leftAs.empty()) {
                 outcome += "\treported: " + refusal.bareName + " left as " +
-                           std::regex_replace(refusal.leftAs, passing, "zelumbar-<pid>-<n>-");
+                           std::regex_replace(refusal.leftAs, passing, "$1-<pid>-<n>-");
             }
             if (!refusal.emptyFileLeftAs.empty()) {
-                outcome +=
-                    "\treported: an empty file left as " +
-                    std::regex_replace(refusal.emptyFileLeftAs, passing, "zelumbar-<pid>-<n>-");
+                outcome += "\treported: an empty file left as " +
+                           std::regex_replace(refusal.emptyFileLeftAs, passing, "$1-<pid>-<n>-");
             }
         }
         return outcome;
@@ -522,8 +538,22 @@ TEST(FaultMatrix, EachCallFailsInTurnOnVfat) {
     FaultMatrix(VfatFolder(), true, false, "double_faults_vfat.txt");
 }
 
+// As on a file system that changes the letter case in place and keeps an open target: a
+// case-only rename of Latin letters is one plain rename there.
+TEST(FaultMatrix, EachCallFailsInTurnOnExfatInPlace) {
+    TExfatMount mount;
+    const std::string whyNot = mount.Mount();
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+    }
+    const TCaseProbeHeldUnderItsOwnName probeHeld;
+    FaultMatrix(mount.MountPoint(), true, false, "double_faults_exfat_in_place.txt");
+}
+
 // The second actor before each call of a clean run, and right after each failing call.
-void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays) {
+// With `spareProbe`, the other program leaves the case probe's file alone.
+void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays,
+                bool spareProbe = false) {
     TTally tally;
     const TActorMove moves[] = {amCreateAtTarget, amReplaceName, amMoveSourceAway};
     const char* const moveNames[] = {"", "creates at the new name", "replaces the removed name",
@@ -559,16 +589,21 @@ void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays)
                             if (afterFault) {
                                 race.Calls().FailAt(callKind, number, EIO);
                                 TCallInterposer* calls = &race.Calls();
-                                race.Actor(move, [calls, callKind, number](const TCall& call) {
-                                    const bool next =
-                                        calls->Count(callKind) > number ||
-                                        (calls->Count(callKind) == number &&
-                                         !(call.kind == callKind && call.number == number));
-                                    return next && (HasTarget(call) || call.kind == ckUnlinkat);
-                                });
+                                race.Actor(
+                                    move, [calls, callKind, number, spareProbe](const TCall& call) {
+                                        if (spareProbe && OfCaseProbe(call)) {
+                                            return false;
+                                        }
+                                        const bool next =
+                                            calls->Count(callKind) > number ||
+                                            (calls->Count(callKind) == number &&
+                                             !(call.kind == callKind && call.number == number));
+                                        return next && (HasTarget(call) || call.kind == ckUnlinkat);
+                                    });
                             } else {
-                                race.Actor(move, [callKind, number](const TCall& call) {
-                                    return call.kind == callKind && call.number == number;
+                                race.Actor(move, [callKind, number, spareProbe](const TCall& call) {
+                                    return call.kind == callKind && call.number == number &&
+                                           !(spareProbe && OfCaseProbe(call));
                                 });
                             }
                             std::ostringstream what;
@@ -611,6 +646,18 @@ TEST(FaultMatrix, SecondActorAtEachCallOnVfat) {
         GTEST_SKIP() << "no vfat card given (tests/vfat/run_in_uml.sh gives one)";
     }
     RaceMatrix(VfatFolder(), true, false);
+}
+
+TEST(FaultMatrix, SecondActorAtEachCallOnExfatInPlace) {
+    TExfatMount mount;
+    const std::string whyNot = mount.Mount();
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+    }
+    // Held under the other spelling, the probe's file replaced by another program takes
+    // exfat-fuse down: it removes an open file that libfuse did not move aside.
+    const TCaseProbeHeldUnderItsOwnName probeHeld;
+    RaceMatrix(mount.MountPoint(), true, false, true);
 }
 
 } // namespace
