@@ -2,9 +2,9 @@
 
 #include "window/error_box.h"
 #include "window/main_window.h"
+#include "window/open_dialog/dialog_settings.h"
 #include "window/qt_translations.h"
 #include "window/run/quit_signals.h"
-#include "window/open_dialog/dialog_settings.h"
 #include "window/run/recovery_message.h"
 
 #include "engine/run_journal.h"
