@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <unistd.h>
@@ -45,6 +46,12 @@ bool StopRunAndClose() {
 // the run's journal, written under a passing name and renamed, which the next start finds
 // (a cut write of one is removed there), and every file renamed whole or put right from it.
 [[noreturn]] void EndWithoutTheRun(int status) {
+    // A call the card's driver has already taken keeps its thread, and with it the process and
+    // its connection to the display, until the card answers or is pulled: the windows leave the
+    // screen now, and the exit status follows once that thread is gone.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     WaitForDialogSettingsWritten();
     _exit(status != 0 ? status : kStuckRunStatus);
 }

@@ -45,7 +45,7 @@ int TellPipe = -1;
 constexpr char kRunGoing = 'R';     // a few files are done: stop the card now
 constexpr char kStalledShown = 'S'; // the dialog says the medium does not answer
 constexpr char kDialogShown = 'V';  // after the stop, every 100 ms: the dialog is still up
-constexpr char kDialogGone = 'H';   // after the stop: the dialog has gone, the run going on
+constexpr char kDialogGone = 'H';   // after the stop: the dialog has gone, the window still up
 
 void Tell(char byte) {
     [[maybe_unused]] const ssize_t written = write(TellPipe, &byte, 1);
@@ -62,6 +62,9 @@ void Stop() {
         Form1->close();
     // A signal comes from the parent.
     const auto look = [] {
+        // Not once the program takes all its windows off the screen, as it ends.
+        if (!Form1->isVisible())
+            return;
         QProgressDialog* dialog = ProgressDialog();
         Tell(dialog && dialog->isVisible() ? kDialogShown : kDialogGone);
     };
@@ -119,6 +122,15 @@ pid_t DaemonOf(const std::string& mountPoint) {
     if (processes)
         closedir(processes);
     return found;
+}
+
+// The child's main thread has ended: the child is a zombie, its other threads may still be in
+// the kernel.
+bool MainThreadEnded(pid_t child) {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(stat), {}};
+    const std::size_t afterName = line.rfind(") ");
+    return afterName == std::string::npos || line.compare(afterName + 2, 1, "Z") == 0;
 }
 
 // The daemon goes on again whatever the test found, before the card is unmounted.
@@ -212,35 +224,35 @@ TEST_P(StalledCard, TheProgramEndsWithoutTheRun) {
     const auto stopAsked = std::chrono::steady_clock::now();
     if (row.signalNumber != 0)
         kill(child, row.signalNumber);
-    // Up to the end of the child: the dialog stays while the run is not over.
+    // Up to the end of the child's main thread: the dialog stays while the run is not over. A
+    // bound against a hang only: the program is to end within 2 s. A call that the daemon had
+    // already taken keeps the worker in the kernel, and the status, until the daemon goes on.
     std::string afterStop;
-    while (std::chrono::steady_clock::now() - stopAsked < std::chrono::seconds(10)) {
-        const char byte = NextByte(fromChild, 10);
-        if (byte == 0)
-            break;
-        afterStop += byte;
+    bool ended = false;
+    while (!(ended = MainThreadEnded(child)) &&
+           std::chrono::steady_clock::now() - stopAsked < std::chrono::seconds(10)) {
+        if (const char byte = NextByte(fromChild, 0))
+            afterStop += byte;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     close(fromChild);
+    ASSERT_TRUE(ended) << "the program did not end with the card stalled";
     EXPECT_EQ(afterStop.find(kDialogGone), std::string::npos) << afterStop;
-
-    // A bound against a hang only: the program is to end within 2 s.
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() - stopAsked < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(ended, child) << "the program did not end with the card stalled";
-    running.reaped = true;
+    EXPECT_NE(afterStop.find(kDialogShown), std::string::npos) << afterStop;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - stopAsked);
     RecordProperty("ms_to_exit", static_cast<int>(took.count()));
     std::printf("ended %lld ms after the stop\n", static_cast<long long>(took.count()));
+    kill(daemon, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    running.reaped = true;
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), row.status);
 
     // The journal stays for the next start, which, with the card answering again, leaves each
     // file under one of its two names and nothing else.
-    kill(daemon, SIGCONT);
     const std::string journalFolder = state.Path() + "/zelumbar";
     std::size_t journals = 0;
     for (const auto& entry : std::filesystem::directory_iterator(journalFolder))
