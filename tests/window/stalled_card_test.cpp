@@ -3,7 +3,8 @@
 // stop; a stop, the window's close box or a quit signal then ends the program although the run
 // never comes back, with the status of the signal, or 1 for the stop and the close box. The
 // journal is left, and once the card answers again the next start's recovery leaves every file
-// under its old or its new name.
+// under its old or its new name. A card that answers again without a stop: the run goes on and
+// ends whole.
 #include "engine/run_recovery.h"
 #include "engine/system_calls.h"
 #include "handles/file_descriptor.h"
@@ -34,7 +35,8 @@
 
 namespace {
 
-enum TStop { stSignal, stStopButton, stCloseBox };
+// How the run is stopped once the dialog tells of the stall, or not: the card answers again.
+enum TStop { stSignal, stStopButton, stCloseBox, stCardAnswers };
 
 // What the child is to do, set before the fork.
 QStringList ChosenPaths;
@@ -46,6 +48,7 @@ constexpr char kRunGoing = 'R';     // a few files are done: stop the card now
 constexpr char kStalledShown = 'S'; // the dialog says the medium does not answer
 constexpr char kDialogShown = 'V';  // after the stop, every 100 ms: the dialog is still up
 constexpr char kDialogGone = 'H';   // after the stop: the dialog has gone, the window still up
+constexpr char kStallOver = 'C';    // the card answers again: the dialog no longer says it does not
 
 void Tell(char byte) {
     [[maybe_unused]] const ssize_t written = write(TellPipe, &byte, 1);
@@ -55,11 +58,31 @@ QProgressDialog* ProgressDialog() {
     return Form1 ? Form1->RunProgress().Dialog() : nullptr;
 }
 
+// The dialog goes on counting without the words of the stall; the program then ends as «Выход»
+// after the finish page would end it.
+void WatchTheStallEnd() {
+    auto* watch = new QTimer(Form1);
+    QObject::connect(watch, &QTimer::timeout, [watch] {
+        QProgressDialog* dialog = ProgressDialog();
+        if (dialog && dialog->isVisible() && !dialog->labelText().contains("Носитель")) {
+            watch->stop();
+            Tell(kStallOver);
+        }
+    });
+    watch->start(20);
+    QObject::connect(Form1, &TForm1::RunEnded, [] { QCoreApplication::exit(0); });
+}
+
 void Stop() {
-    if (HowToStop == stStopButton)
+    if (HowToStop == stCardAnswers) {
+        WatchTheStallEnd();
+        return;
+    }
+    if (HowToStop == stStopButton) {
         ProgressDialog()->findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
-    else if (HowToStop == stCloseBox)
+    } else if (HowToStop == stCloseBox) {
         Form1->close();
+    }
     // A signal comes from the parent.
     const auto look = [] {
         // Not once the program takes all its windows off the screen, as it ends.
@@ -161,7 +184,7 @@ void PrintTo(const TStallCase& row, std::ostream* out) {
 
 class StalledCard : public testing::TestWithParam<TStallCase> {};
 
-TEST_P(StalledCard, TheProgramEndsWithoutTheRun) {
+TEST_P(StalledCard, EndsAsAskedOrGoesOn) {
     const TStallCase& row = GetParam();
     TExfatMount mount;
     if (const std::string whyNot = mount.Mount(); !whyNot.empty())
@@ -221,6 +244,23 @@ TEST_P(StalledCard, TheProgramEndsWithoutTheRun) {
     ASSERT_EQ(kill(daemon, SIGSTOP), 0);
     const TStoppedDaemon stopped{daemon};
     ASSERT_EQ(NextByte(fromChild, 10), kStalledShown) << "the dialog did not tell of the stall";
+    if (row.stop == stCardAnswers) {
+        kill(daemon, SIGCONT);
+        EXPECT_EQ(NextByte(fromChild, 10), kStallOver);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        running.reaped = true;
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::vector<std::string> lower;
+        for (std::string name : names)
+            lower.push_back(name.replace(name.size() - 3, 3, "jpg"));
+        std::map<std::string, std::string> renames;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            renames[names[i]] = lower[i];
+        EXPECT_EQ(folder.Listing(), ExpectedListing(names, renames));
+        return;
+    }
     const auto stopAsked = std::chrono::steady_clock::now();
     if (row.signalNumber != 0)
         kill(child, row.signalNumber);
@@ -231,10 +271,11 @@ TEST_P(StalledCard, TheProgramEndsWithoutTheRun) {
     bool ended = false;
     while (!(ended = MainThreadEnded(child)) &&
            std::chrono::steady_clock::now() - stopAsked < std::chrono::seconds(10)) {
-        if (const char byte = NextByte(fromChild, 0))
+        if (const char byte = NextByte(fromChild, 0)) {
             afterStop += byte;
-        else
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     close(fromChild);
     ASSERT_TRUE(ended) << "the program did not end with the card stalled";
@@ -282,6 +323,7 @@ const TStallCase kCases[] = {
     {"SIGINT", stSignal, SIGINT, 130},
     {"stop_button", stStopButton, 0, kStuckRunStatus},
     {"close_box", stCloseBox, 0, kStuckRunStatus},
+    {"card_answers_again", stCardAnswers, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stops, StalledCard, testing::ValuesIn(kCases),
