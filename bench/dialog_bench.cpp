@@ -29,7 +29,7 @@
 #include "window/open_dialog/file_list_view.h"
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
-#include "window/open_dialog/mount_table.h"
+#include "window/open_dialog/user_volumes.h"
 #include "window/open_dialog/open_dialog_window.h"
 #include "window/open_dialog/shot_time_reader.h"
 

@@ -1,10 +1,8 @@
 #include "engine/holder_names.h"
 
 #include "engine/case_folding.h"
-#include "handles/file_descriptor.h"
-
-#include <dirent.h>
-#include <fcntl.h>
+#include "engine/system_calls.h"
+#include "handles/directory_stream.h"
 
 namespace {
 
@@ -14,28 +12,24 @@ constexpr std::size_t kEntriesPerLookup = 64;
 
 } // namespace
 
-// Past the table of system calls: the listing changes nothing on disk, and where it fails the
-// refusal only goes without its holder.
+// Where the listing fails, the refusal only goes without its holder.
 void THolderNames::Read(int folder) {
     read_ = true;
     lookupsSinceRead_ = 0;
     spelledByFolded_.clear();
-    TFileDescriptor listing(fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    DIR* entries = listing.Valid() ? fdopendir(listing.Get()) : nullptr;
-    if (entries == nullptr) {
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(folder, SystemCalls.fdopendir);
+    if (!entries.Valid()) {
         return;
     }
-    listing.Release();  // closedir closes it
-    rewinddir(entries); // the copy shares the position where the folder's first reading ended
+    entries.Rewind(); // the copy shares the position where the folder's first reading ended
     std::string folded;
-    while (const dirent* entry = readdir(entries)) {
+    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
         const std::string_view name(entry->d_name);
         if (name != "." && name != "..") {
             FoldName(name, folded);
             spelledByFolded_.emplace(folded, name);
         }
     }
-    closedir(entries);
 }
 
 std::string THolderNames::Lookup(const std::string& folded, std::string_view self,

@@ -15,6 +15,18 @@ std::string NumberText(std::int32_t number, bool twoDigit) {
     return text;
 }
 
+std::int32_t FirstNumber(const TNumberingOptions& options, std::int32_t start) {
+    return options.FromZero || start > 0 ? start : WrappingSum(start, 1);
+}
+
+void ComposeNumberedName(std::string_view baseText, std::int32_t number, bool twoDigit,
+                         std::string_view bareName, std::string& newName) {
+    newName = baseText;
+    newName += NumberText(number, twoDigit);
+    newName += '.';
+    newName += SplitAtLastDot(bareName).extension;
+}
+
 void RenameNumbered(const TSelection& selection, const std::string& baseText,
                     TNumberingOptions& options, TRunReport& report) {
     std::int32_t start = 0;
@@ -24,14 +36,12 @@ void RenameNumbered(const TSelection& selection, const std::string& baseText,
     if (start > 0) {
         options.FromZero = true;
     }
-    const std::int32_t firstNumber = options.FromZero ? start : WrappingSum(start, 1);
+    const std::int32_t firstNumber = FirstNumber(options, start);
     const bool twoDigit = options.TwoDigit;
     WalkSelection(selection, report,
                   [&](std::int32_t index, std::string_view bareName, std::string& newName) {
-                      newName = baseText;
-                      newName += NumberText(WrappingSum(firstNumber, index), twoDigit);
-                      newName += '.';
-                      newName += SplitAtLastDot(bareName).extension;
+                      ComposeNumberedName(baseText, WrappingSum(firstNumber, index), twoDigit,
+                                          bareName, newName);
                       return true;
                   });
 }

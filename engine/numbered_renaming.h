@@ -18,6 +18,15 @@ struct TNumberingOptions {
 // The decimal text of `number`, with a "0" in front of any number of 9 or less under `twoDigit`.
 std::string NumberText(std::int32_t number, bool twoDigit);
 
+// The number of the first file: the start number (`start`, 0 when it is off) or the one after
+// it; a start above 0 counts from itself, as FromZero does.
+std::int32_t FirstNumber(const TNumberingOptions& options, std::int32_t start);
+
+// The new bare name of a file of the change-name run: the base text, its number, a dot and the
+// extension of `bareName`.
+void ComposeNumberedName(std::string_view baseText, std::int32_t number, bool twoDigit,
+                         std::string_view bareName, std::string& newName);
+
 // Throws EConvertError before touching any file when the start number is on and does not
 // convert. A start number above 0 turns `options.FromZero` on, and it stays on.
 void RenameNumbered(const TSelection& selection, const std::string& baseText,

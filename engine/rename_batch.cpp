@@ -1,8 +1,10 @@
 #include "engine/rename_batch.h"
 
+#include "engine/process_identity.h"
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
 #include "engine/system_calls.h"
+#include "engine/volume_identity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,11 +18,6 @@
 
 std::int32_t ProcessedTotal = 0;
 
-std::string_view BareName(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 TNameSplit SplitAtLastDot(std::string_view bareName) {
     const std::size_t dot = bareName.rfind('.');
     if (dot == std::string_view::npos) {
@@ -30,14 +27,6 @@ TNameSplit SplitAtLastDot(std::string_view bareName) {
 }
 
 namespace {
-
-std::string_view FolderOf(std::string_view path, std::string_view bareName) {
-    std::string_view folder = path.substr(0, path.size() - bareName.size());
-    if (folder.size() > 1) {
-        folder.remove_suffix(1); // the separating '/', except for the root itself
-    }
-    return folder;
-}
 
 // The folders of one run, each opened and read once, however the selection mixes them. A
 // folder is what it is, not how its path is spelt: F, F/ and a symbolic link to F are one
@@ -50,7 +39,7 @@ public:
         : selection_(selection), compose_(compose) {}
     ~TRunFolders() {
         for (const std::string& journal : journals_) {
-            unlink(journal.c_str());
+            RemoveJournal(journal);
         }
     }
     TRunFolders(const TRunFolders&) = delete;
@@ -91,7 +80,7 @@ private:
             opened = TRenameFolder::Open(folderPath, error);
         }
         struct stat status;
-        if (opened.Valid() && fstat(opened.Get(), &status) != 0) {
+        if (opened.Valid() && SystemCalls.fstat(opened.Get(), &status) != 0) {
             error = errno;
             opened.Reset();
         }
@@ -121,8 +110,9 @@ private:
         journal.device = identity.st_dev;
         journal.inode = identity.st_ino;
         journal.volume = VolumeOf(identity.st_dev);
-        journal.processId = getpid();
-        journal.processStart = ProcessStartTime(journal.processId);
+        const TProcessIdentity process = ThisProcess();
+        journal.processId = process.id;
+        journal.processStart = process.start;
         std::unordered_map<std::string_view, bool> inThisFolder;
         std::unordered_map<const TFileDescriptor*, bool> heldInThisFolder;
         std::string newName;
@@ -146,8 +136,10 @@ private:
             }
             if (added) {
                 struct stat status;
-                const int result = held != nullptr ? fstat(held->Get(), &status)
-                                                   : stat(std::string(pathFolder).c_str(), &status);
+                const int result =
+                    held != nullptr ? SystemCalls.fstat(held->Get(), &status)
+                                    : SystemCalls.fstatat(AT_FDCWD, std::string(pathFolder).c_str(),
+                                                          &status, 0);
                 *known = result == 0 && status.st_dev == identity.st_dev &&
                          status.st_ino == identity.st_ino;
             }
@@ -224,25 +216,4 @@ void WalkExtensions(const TSelection& selection, TRunReport& report,
                       compose(split.extension, newName);
                       return true;
                   });
-}
-
-std::vector<std::shared_ptr<const TFileDescriptor>>
-HoldFolders(const std::vector<std::string>& paths) {
-    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
-    folders.reserve(paths.size());
-    std::unordered_map<std::string_view, std::shared_ptr<const TFileDescriptor>> byText;
-    for (const std::string& path : paths) {
-        const std::string_view folder = FolderOf(path, BareName(path));
-        auto [held, added] = byText.try_emplace(folder);
-        if (added && !folder.empty() && folder.front() == '/' &&
-            folder.find('\0') == std::string_view::npos) {
-            auto opened = std::make_shared<TFileDescriptor>(
-                open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (opened->Valid()) {
-                held->second = std::move(opened);
-            }
-        }
-        folders.push_back(held->second);
-    }
-    return folders;
 }

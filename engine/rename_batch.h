@@ -1,12 +1,17 @@
 // What every run shares: the selection, the running total, the name functions and the walk.
 //
-//   TSelection --WalkSelection--> per file: raise ProcessedTotal, BareName,
+//   TSelection --WalkSelection--> per file: raise ProcessedTotal, BareName (chosen_paths.h),
 //              the run composes the new name --> RenameInPlace (rename_in_place.h),
-//              the only step that touches the file system
+//              the one step that renames a file
+//
+// The walk opens each folder once and, before its first rename in two steps, writes the run's
+// journal there (run_journal.h); it touches the file system through the table of system calls
+// (system_calls.h), as the rename does.
 #pragma once
 
-#include "handles/file_descriptor.h"
+#include "engine/chosen_paths.h"
 #include "engine/run_report.h"
+#include "handles/file_descriptor.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,16 +30,8 @@ struct TSelection {
     std::vector<std::shared_ptr<const TFileDescriptor>> folders;
 };
 
-// Holds the folder of each full path open (O_PATH), one descriptor for each distinct folder
-// text; a null entry where a folder cannot be opened.
-std::vector<std::shared_ptr<const TFileDescriptor>>
-HoldFolders(const std::vector<std::string>& paths);
-
 // Files visited by all runs since the start: raised by one as the first step for every file.
 extern std::int32_t ProcessedTotal;
-
-// The text after the last '/'; backslash and colon are ordinary characters in Linux names.
-std::string_view BareName(std::string_view path);
 
 // A bare name split at its last dot; dotPosition counts bytes from 1 and is 0 without a dot.
 struct TNameSplit {

@@ -1,7 +1,9 @@
 #include "engine/rename_in_place.h"
 
 #include "engine/case_folding.h"
+#include "engine/passing_name.h"
 #include "engine/system_calls.h"
+#include "handles/directory_stream.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -64,24 +66,6 @@ bool RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) 
     return true;
 }
 
-// A name of our own for the file on its way to another letter case: not hidden, and holding
-// the old name, so that a file that has to stay there is found by it. The old name is cut at
-// the front, at a character's start, where the whole would be longer than a name may be.
-std::string PassingName(std::string_view oldName, pid_t processId, std::uint32_t serial) {
-    constexpr std::size_t kLongestName = 255;
-    std::string passing =
-        "zelumbar-" + std::to_string(processId) + "-" + std::to_string(serial) + "-";
-    if (passing.size() + oldName.size() > kLongestName) {
-        std::size_t cut = passing.size() + oldName.size() - kLongestName;
-        while (cut < oldName.size() && (static_cast<unsigned char>(oldName[cut]) & 0xC0) == 0x80) {
-            ++cut;
-        }
-        oldName.remove_prefix(cut);
-    }
-    passing += oldName;
-    return passing;
-}
-
 // Whether a file system that ignores letter case could take `a` and `b` for one name. Case
 // folding and canonical decomposition touch letters only: names whose digits, dots, hyphens,
 // underscores and spaces differ are two names everywhere, and so are ASCII names that differ in
@@ -122,17 +106,15 @@ bool MayBeOneName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Adds the folded name of every entry of the folder to `index`; false when the list could not
-// be read to its end.
-bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratch) {
-    TFileDescriptor listing(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
-    DIR* entries = listing.Valid() ? fdopendir(listing.Get()) : nullptr;
-    if (entries == nullptr) {
-        return false;
+// Adds the folded name of every entry of the folder to `index`; gives 0, or the errno where the
+// list could not be read to its end.
+int ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratch) {
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor, SystemCalls.fdopendir);
+    if (!entries.Valid()) {
+        return errno != 0 ? errno : EIO;
     }
-    listing.Release(); // closedir closes it
     errno = 0;
-    while (const dirent* entry = SystemCalls.readdir(entries)) {
+    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") {
             continue;
@@ -140,10 +122,7 @@ bool ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scrat
         FoldName(name, scratch);
         index.Add(scratch);
     }
-    const int error = errno;
-    closedir(entries);
-    errno = error;
-    return error == 0;
+    return errno;
 }
 
 } // namespace
@@ -174,9 +153,12 @@ TRenameFolder::TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWa
 }
 
 void TRenameFolder::ReadNames() {
-    if (descriptor_.Valid() && !ReadFoldedNames(descriptor_.Get(), index_, newFolded_)) {
+    if (!descriptor_.Valid()) {
+        return;
+    }
+    if (const int error = ReadFoldedNames(descriptor_.Get(), index_, newFolded_); error != 0) {
         // Without the list of names no collision could be seen: refuse every rename instead.
-        folderError_ = errno != 0 ? errno : EIO;
+        folderError_ = error;
         descriptor_.Reset();
     }
 }

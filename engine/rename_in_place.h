@@ -1,12 +1,13 @@
-// The rename primitive and the folder it works in: the one place of the engine that touches the
-// file system. A rename never replaces a file, and names that differ only in letter case count
-// as the same name, whatever the file system underneath does.
+// The rename primitive and the folder it works in: the one step of the engine that renames the
+// user's files, through the table of system calls (system_calls.h) as every other part of the
+// engine that touches a folder. A rename never replaces a file, and names that differ only in
+// letter case count as the same name, whatever the file system underneath does.
 #pragma once
 
-#include "handles/file_descriptor.h"
 #include "engine/folded_name_index.h"
 #include "engine/holder_names.h"
 #include "engine/run_report.h"
+#include "handles/file_descriptor.h"
 
 #include <functional>
 #include <string>

@@ -1,20 +1,18 @@
 #include "engine/run_recovery.h"
 
 #include "engine/case_folding.h"
-#include "handles/file_descriptor.h"
+#include "engine/passing_name.h"
+#include "engine/process_identity.h"
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
+#include "engine/system_calls.h"
+#include "engine/volume_identity.h"
+#include "handles/directory_stream.h"
+#include "handles/file_descriptor.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,39 +50,29 @@ public:
 
 private:
     void ReadNames() {
-        DIR* entries = fdopendir(fcntl(folder_, F_DUPFD_CLOEXEC, 0));
-        if (entries == nullptr) {
+        const TDirectoryStream entries =
+            TDirectoryStream::Duplicate(folder_, SystemCalls.fdopendir);
+        if (!entries.Valid()) {
             return;
         }
-        rewinddir(entries); // the offset is shared with the folder read before
-        while (const dirent* entry = readdir(entries)) {
+        entries.Rewind(); // the offset is shared with the folder read before
+        while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
             names_.insert(entry->d_name);
             ++folded_[Folded(entry->d_name)];
         }
-        closedir(entries);
     }
 
-    // The entries named zelumbar-<pid>-<serial>-<old name> by the journal's process, by the
-    // old name they hold (cut at the front where the whole would have been too long).
+    // The entries that are passing names of the journal's process, by the old name they hold.
     std::map<std::string, std::string> PassingNames() {
-        const std::string prefix = "zelumbar-" + std::to_string(journal_.processId) + "-";
         std::map<std::string, std::string> byOldName;
         for (const std::string& name : names_) {
-            if (name.rfind(prefix, 0) != 0) {
+            TPassingName parsed;
+            if (!ParsePassingName(name, parsed) || parsed.processId != journal_.processId) {
                 continue;
             }
-            std::size_t at = prefix.size();
-            while (at < name.size() && name[at] >= '0' && name[at] <= '9') {
-                ++at;
-            }
-            const std::string held = at < name.size() && name[at] == '-' ? name.substr(at + 1) : "";
             const TJournalRename* planned = nullptr;
             for (const TJournalRename& rename : journal_.renames) {
-                const bool whole = rename.oldName == held;
-                const bool cut = !held.empty() && rename.oldName.size() > held.size() &&
-                                 rename.oldName.compare(rename.oldName.size() - held.size(),
-                                                        held.size(), held) == 0;
-                if (whole || (cut && name.size() > 250)) {
+                if (IsPassingNameOf(name, parsed, rename.oldName)) {
                     planned = &rename;
                     break;
                 }
@@ -100,13 +88,14 @@ private:
 
     TEntry Look(const std::string& name) {
         TEntry entry;
-        entry.exists = names_.count(name) != 0 &&
-                       fstatat(folder_, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
+        entry.exists =
+            names_.count(name) != 0 &&
+            SystemCalls.fstatat(folder_, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
         return entry;
     }
 
     bool Remove(const std::string& name) {
-        if (unlinkat(folder_, name.c_str(), 0) != 0) {
+        if (SystemCalls.unlinkat(folder_, name.c_str(), 0) != 0) {
             NotPutRight(name);
             return false;
         }
@@ -190,45 +179,20 @@ private:
     std::unordered_map<std::string, int> folded_; // how many entries fold to each folding
 };
 
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
-bool EndsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The process and start time that a journal's file name carries: run-<pid>-<start>-<n>.
-bool ProcessOfName(const std::string& name, std::int64_t& processId, std::uint64_t& start) {
-    std::istringstream fields(name.substr(4));
-    char dash1 = 0;
-    char dash2 = 0;
-    return name.rfind("run-", 0) == 0 && fields >> processId >> dash1 >> start >> dash2 &&
-           dash1 == '-' && dash2 == '-';
-}
-
-bool Alive(std::int64_t processId, std::uint64_t start) {
-    return start != 0 && ProcessStartTime(processId) == start;
-}
-
 void Recover(const std::string& path, TRecovery& result) {
     std::string text;
     TRunJournal journal;
-    if (!ReadWhole(path, text) || !DecodeJournal(text, journal)) {
-        const std::string aside = path.substr(0, path.size() - 8) + ".unreadable";
-        result.unreadable.push_back(rename(path.c_str(), aside.c_str()) == 0 ? aside : path);
+    if (!ReadJournalText(path, text) || !DecodeJournal(text, journal)) {
+        result.unreadable.push_back(SetJournalAside(path));
         return;
     }
-    if (Alive(journal.processId, journal.processStart)) {
+    if (IsRunning({journal.processId, journal.processStart})) {
         return;
     }
-    const TFileDescriptor folder(
-        open(journal.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileDescriptor folder(SystemCalls.openat(AT_FDCWD, journal.folderPath.c_str(),
+                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status;
-    const bool reachable = folder.Valid() && fstat(folder.Get(), &status) == 0 &&
+    const bool reachable = folder.Valid() && SystemCalls.fstat(folder.Get(), &status) == 0 &&
                            (!journal.volume.empty() ? VolumeOf(status.st_dev) == journal.volume
                                                     : status.st_dev == journal.device &&
                                                           status.st_ino == journal.inode);
@@ -237,32 +201,24 @@ void Recover(const std::string& path, TRecovery& result) {
         return;
     }
     TRepair(folder.Get(), journal, result).Run();
-    unlink(path.c_str());
+    RemoveJournal(path);
 }
 
 } // namespace
 
 TRecovery RecoverInterruptedRuns(const std::string& journalFolder) {
     TRecovery result;
-    std::vector<std::string> journals;
-    if (DIR* entries = opendir(journalFolder.c_str())) {
-        while (const dirent* entry = readdir(entries)) {
-            const std::string name = entry->d_name;
-            std::int64_t processId = 0;
-            std::uint64_t start = 0;
-            if (EndsWith(name, ".journal")) {
-                journals.push_back(journalFolder + "/" + name);
-            } else if (EndsWith(name, ".tmp") && ProcessOfName(name, processId, start) &&
-                       !Alive(processId, start)) {
-                // Cut while it was written, before the run's first rename.
-                unlink((journalFolder + "/" + name).c_str());
-            }
+    const std::vector<TJournalFile> files = ListJournalFolder(journalFolder);
+    for (const TJournalFile& file : files) {
+        // Cut while it was written, before the run's first rename.
+        if (file.kind == jfBeingWritten && file.named && !IsRunning(file.name.process)) {
+            RemoveJournal(file.path);
         }
-        closedir(entries);
     }
-    std::sort(journals.begin(), journals.end());
-    for (const std::string& path : journals) {
-        Recover(path, result);
+    for (const TJournalFile& file : files) {
+        if (file.kind == jfJournal) {
+            Recover(file.path, result);
+        }
     }
     return result;
 }

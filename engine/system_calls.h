@@ -1,6 +1,8 @@
-// The system calls through which the engine touches the file system, gathered in one table so
-// that the tests can make any of them fail, wait or let another actor in at a chosen moment.
-// The program never changes the table.
+// The system calls through which the engine touches the folders it renames in and the folder of
+// its journals, gathered in one table so that the tests can make any of them fail, wait or let
+// another actor in at a chosen moment: the walk, the rename, the holder listing, the journal's
+// storage and the recovery all call through it. Only the kernel's own tables (/proc, the udev
+// links of /dev/disk) are read past it. The program never changes the table.
 #pragma once
 
 #include <dirent.h>
@@ -21,6 +23,12 @@ struct TSystemCalls {
     int (*fstatat)(int folder, const char* name, struct stat* status, int flags) = ::fstatat;
     int (*mknodat)(int folder, const char* name, mode_t mode, dev_t device) = ::mknodat;
     dirent* (*readdir)(DIR* entries) = ::readdir;
+    int (*fstat)(int descriptor, struct stat* status) = ::fstat;
+    DIR* (*fdopendir)(int folder) = ::fdopendir;
+    int (*mkdirat)(int folder, const char* name, mode_t mode) = ::mkdirat;
+    ssize_t (*read)(int descriptor, void* buffer, size_t size) = ::read;
+    ssize_t (*write)(int descriptor, const void* buffer, size_t size) = ::write;
+    int (*fsync)(int descriptor) = ::fsync;
 };
 
 extern TSystemCalls SystemCalls;

@@ -10,20 +10,22 @@
 class TDirectoryStream {
 public:
     TDirectoryStream() = default;
-    // Takes `folder` over; on success the stream owns it, on failure it is closed here.
-    explicit TDirectoryStream(TFileDescriptor folder) {
+    using TOpen = DIR* (*)(int folder);
+    // Takes `folder` over; on success the stream owns it, on failure it is closed here. `open`
+    // stands for fdopendir where a caller makes it fail in its tests.
+    explicit TDirectoryStream(TFileDescriptor folder, TOpen open = fdopendir) {
         if (!folder.Valid()) {
             return;
         }
-        stream_ = fdopendir(folder.Get());
+        stream_ = open(folder.Get());
         if (stream_ != nullptr) {
             folder.Release(); // closedir closes it
         }
     }
     // A stream of its own over the folder `folder` names, which stays open for its caller; the
     // copy shares the file position of `folder`, so the caller rewinds when it wants the start.
-    static TDirectoryStream Duplicate(int folder) {
-        return TDirectoryStream(TFileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0)));
+    static TDirectoryStream Duplicate(int folder, TOpen open = fdopendir) {
+        return TDirectoryStream(TFileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0)), open);
     }
     ~TDirectoryStream() { Reset(); }
     TDirectoryStream(TDirectoryStream&& other) noexcept : stream_(other.stream_) {

@@ -90,7 +90,7 @@ int AppMain(int& argc, char** argv) {
         QObject::connect(&Form1->RunProgress(), &TRunProgress::StopStuck,
                          [&status] { EndWithoutTheRun(status); });
         Form1->show();
-        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery); });
+        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery, Form1); });
         QApplication::exec();
     });
     // The dialog writes its kept folder off the GUI thread; the program ends after that write.

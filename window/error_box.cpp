@@ -1,6 +1,6 @@
 #include "window/error_box.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMessageBox>
 
 #include <exception>
@@ -13,20 +13,35 @@ QString WithFullStop(const QString& message) {
     return message + QLatin1Char('.');
 }
 
-void ShowErrorBox(const QString& message) {
-    // No parent: the box is application-modal and keeps none of the window's style sheets.
+QWidget* BoxParent() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // Between two boxes no window may be active yet.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    }
+    return nullptr;
+}
+
+void ShowErrorBox(const QString& message, QWidget* window) {
+    // Over the window the step came from; modal for the whole application all the same. The
+    // window's style sheets are set on its pages, which the box is no child of.
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    WithFullStop(message), QMessageBox::Ok);
+                    WithFullStop(message), QMessageBox::Ok, window ? window : BoxParent());
+    box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
-void RunGuarded(const std::function<void()>& body) {
+void RunGuarded(const std::function<void()>& body, QWidget* window) {
     // Qt must never see an exception pass through its own frames, so this is the last catch.
     try {
         body();
     } catch (const std::exception& error) {
-        ShowErrorBox(QString::fromUtf8(error.what()));
+        ShowErrorBox(QString::fromUtf8(error.what()), window);
     } catch (...) {
-        ShowErrorBox(QString());
+        ShowErrorBox(QString(), window);
     }
 }

@@ -54,11 +54,13 @@ void TForm1::EndRun() {
     progress_->Finish();
     QApplication::instance()->removeEventFilter(this);
     std::function<void()> finish = std::exchange(finish_, nullptr);
-    RunGuarded([&] {
-        LastReport = worker_.Finish();
-        if (!closeAfterRun_)
-            finish();
-    });
+    RunGuarded(
+        [&] {
+            LastReport = worker_.Finish();
+            if (!closeAfterRun_)
+                finish();
+        },
+        this);
     emit RunEnded();
     if (closeAfterRun_)
         close();

@@ -6,6 +6,7 @@
 
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/name_limit.h"
 #include "engine/run_report.h"
 #include "window/error_box.h"
 #include "window/main_window.h"
@@ -19,7 +20,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <memory>
 
@@ -63,10 +66,10 @@ TSelection ChosenFiles(TOpenDialog& dialog) {
 }
 
 // The list behind «Подробнее…»: every refused file, in a text the user can scroll, select
-// and copy, under the finish page's line. Big enough for some 15 lines of 60 characters.
-void ShowRefusalList(const QString& line, const std::vector<TRefusal>& refusals) {
-    // No parent, as the error box: application-modal, none of the window's style sheets.
-    QDialog box;
+// and copy, under the finish page's line. It opens over `window`, wide enough for its longest
+// line and high enough for all of them, within the screen's free area.
+void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRefusal>& refusals) {
+    QDialog box(window);
     box.setObjectName(QStringLiteral("RefusalList"));
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setWindowModality(Qt::ApplicationModal);
@@ -76,7 +79,8 @@ void ShowRefusalList(const QString& line, const std::vector<TRefusal>& refusals)
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list->setAccessibleName(line);
-    list->setPlainText(RefusalListText(refusals));
+    const QString text = RefusalListText(refusals);
+    list->setPlainText(text);
     heading->setBuddy(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
@@ -84,10 +88,48 @@ void ShowRefusalList(const QString& line, const std::vector<TRefusal>& refusals)
     layout->addWidget(heading);
     layout->addWidget(list);
     layout->addWidget(buttons);
+
+    // The frame that a window manager adds, as it has added it to the window.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = window->screen()->availableGeometry().size() - frame;
     const QFontMetrics metrics = list->fontMetrics();
-    const QSize wanted(metrics.averageCharWidth() * 60, metrics.lineSpacing() * 15);
-    box.resize(wanted.boundedTo(box.screen()->availableGeometry().size() * 9 / 10));
+    int widest = 0;
+    int lines = 0;
+    for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lines;
+        // Past the screen's width the box cannot grow anyway.
+        if (widest < room.width())
+            widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
+    }
+    const int margins = 2 * (list->frameWidth() + qCeil(list->document()->documentMargin()));
+    const QSize content(widest + margins + list->verticalScrollBar()->sizeHint().width(),
+                        lines * metrics.lineSpacing() + margins +
+                            list->horizontalScrollBar()->sizeHint().height());
+    layout->activate();
+    const QSize around = box.sizeHint() - list->sizeHint();
+    box.resize((content + around).boundedTo(room));
     box.exec();
+}
+
+// What the name page says instead of starting a run whose every rename, or whose longest
+// name, the folder could not take; empty when the run may start. A start number that does not
+// convert is left to the run, which refuses it before any file is touched.
+QString RefusedNameText(const TSelection& selection, const std::string& text) {
+    if (text.find('/') != std::string::npos)
+        return QStringLiteral("Имя не может содержать «/»!");
+    const TNameLimit limit = SelectionNameLimit(selection);
+    std::int64_t longest = 0;
+    if (RenameMode == rmChangeName) {
+        std::int32_t start = 0;
+        if (NumberingOptions.UseStartNumber &&
+            !ParseIntegerText(NumberingOptions.StartNumberText, start))
+            return {};
+        longest = LongestNumberedName(selection, text, FirstNumber(NumberingOptions, start),
+                                      NumberingOptions.TwoDigit, limit.unit);
+    } else {
+        longest = LongestReplacedName(selection, text, limit.unit);
+    }
+    return NamePasses(longest, limit) ? QString() : QStringLiteral("Слишком длинное имя!");
 }
 
 } // namespace
@@ -101,132 +143,164 @@ void ShowFinishPage(TForm1& form) {
     // Beside «Всего переименовано:» the files that bear their new names: ProcessedTotal, the
     // files visited, would count the refused ones as renamed too.
     form.Label6->setText(QString::number(report.renamed));
-    form.Label3->setText(QStringLiteral("Завершено!"));
+    // A run stopped before its last file says so, and how many files it never reached.
+    const std::int32_t visited = report.visited.load();
+    const bool stopped = report.stopRequested.load() && visited < SelectionCount;
+    form.Label3->setText(stopped ? QStringLiteral("Остановлено!") : QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
     const bool refused = !report.refusals.empty();
     if (refused)
-        form.Label7->setText(RefusedLine(report.refusals.size(), report.visited.load()));
+        form.Label7->setText(RefusedLine(report.refusals.size(), visited));
     form.Label7->setVisible(refused);
     form.SpeedButton8->setVisible(refused);
+    if (stopped) {
+        form.Label8->setText(QStringLiteral("Не тронуты: %1 из %2")
+                                 .arg(SelectionCount - visited)
+                                 .arg(SelectionCount));
+        // In the refusal line's place, or under it.
+        form.Label8->move(form.Label7->x(),
+                          refused ? form.Label7->geometry().bottom() + 1 : form.Label7->y());
+    }
+    form.Label8->setVisible(stopped);
 }
 
 void TForm1::SpeedButton1Click() {
-    RunGuarded([this] {
-        if (OpenDialog1->Execute()) {
-            SelectionCount = static_cast<std::int32_t>(OpenDialog1->Files.size());
-            Panel1->hide();
-            Panel4->show();
-        }
-        if (SelectionCount == 0)
-            Label1->setText(QStringLiteral("Не выбран ни один файл!"));
-    });
+    RunGuarded(
+        [this] {
+            if (OpenDialog1->Execute()) {
+                SelectionCount = static_cast<std::int32_t>(OpenDialog1->Files.size());
+                Panel1->hide();
+                Panel4->show();
+            }
+            if (SelectionCount == 0)
+                Label1->setText(QStringLiteral("Не выбран ни один файл!"));
+        },
+        this);
 }
 
 void TForm1::SpeedButton2Click() {
-    RunGuarded([this] {
-        const QString text = MaskEdit1->text();
-        if (text.isEmpty()) {
-            Label2->setText(QStringLiteral("Введите данные!"));
-            return;
-        }
-        // Typed text becomes bytes the way the file system stores names.
-        const std::string bytes = QFile::encodeName(text).toStdString();
-        if (RenameMode == rmChangeName) {
-            NumberingOptions.StartNumberText = Nacnum1->text().toStdString();
-            // The run works on its own copy of the options and hands it back when it has
-            // ended; a start number that does not convert leaves them as they were.
-            auto options = std::make_shared<TNumberingOptions>(NumberingOptions);
-            StartRun(
-                ChosenFiles(*OpenDialog1),
-                [bytes, options](const TSelection& selection, TRunReport& report) {
-                    RenameNumbered(selection, bytes, *options, report);
-                },
-                [this, options] {
-                    NumberingOptions = *options;
-                    ShowFinishPage(*this);
-                });
-        } else if (RenameMode == rmChangeExtension) {
-            StartRun(
-                ChosenFiles(*OpenDialog1),
-                [bytes](const TSelection& selection, TRunReport& report) {
-                    ReplaceExtensions(selection, bytes, report);
-                },
-                [this] { ShowFinishPage(*this); });
-        }
-    });
+    RunGuarded(
+        [this] {
+            const QString text = MaskEdit1->text();
+            if (text.isEmpty()) {
+                Label2->setText(QStringLiteral("Введите данные!"));
+                return;
+            }
+            // Typed text becomes bytes the way the file system stores names.
+            const std::string bytes = QFile::encodeName(text).toStdString();
+            if (RenameMode == rmChangeName)
+                NumberingOptions.StartNumberText = Nacnum1->text().toStdString();
+            TSelection selection = ChosenFiles(*OpenDialog1);
+            if (const QString refused = RefusedNameText(selection, bytes); !refused.isEmpty()) {
+                Label2->setText(refused);
+                return;
+            }
+            if (RenameMode == rmChangeName) {
+                // The run works on its own copy of the options and hands it back when it has
+                // ended; a start number that does not convert leaves them as they were.
+                auto options = std::make_shared<TNumberingOptions>(NumberingOptions);
+                StartRun(
+                    std::move(selection),
+                    [bytes, options](const TSelection& chosen, TRunReport& report) {
+                        RenameNumbered(chosen, bytes, *options, report);
+                    },
+                    [this, options] {
+                        NumberingOptions = *options;
+                        ShowFinishPage(*this);
+                    });
+            } else if (RenameMode == rmChangeExtension) {
+                StartRun(
+                    std::move(selection),
+                    [bytes](const TSelection& chosen, TRunReport& report) {
+                        ReplaceExtensions(chosen, bytes, report);
+                    },
+                    [this] { ShowFinishPage(*this); });
+            }
+        },
+        this);
 }
 
 void TForm1::SpeedButton3Click() {
     // The loop ends once this handler has returned.
-    RunGuarded([] { QCoreApplication::exit(0); });
+    RunGuarded([] { QCoreApplication::exit(0); }, this);
 }
 
 void TForm1::SpeedButton4Click() {
-    RunGuarded([this] {
-        RenameMode = rmChangeName;
-        MaskEdit1->setAccessibleName(QStringLiteral("Новое имя файла без расширения"));
-        Panel4->hide();
-        Panel2->show();
-        CheckBox1->show();
-        Selfnum1->show();
-        Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
-    });
+    RunGuarded(
+        [this] {
+            RenameMode = rmChangeName;
+            MaskEdit1->setAccessibleName(QStringLiteral("Новое имя файла без расширения"));
+            Panel4->hide();
+            Panel2->show();
+            CheckBox1->show();
+            Selfnum1->show();
+            Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
+        },
+        this);
 }
 
 void TForm1::SpeedButton5Click() {
-    RunGuarded([this] {
-        RenameMode = rmChangeExtension;
-        MaskEdit1->setAccessibleName(QStringLiteral("Новое расширение файла"));
-        Panel4->hide();
-        Panel2->show();
-        Label2->setText(QStringLiteral("Новое расширение файла:"));
-    });
+    RunGuarded(
+        [this] {
+            RenameMode = rmChangeExtension;
+            MaskEdit1->setAccessibleName(QStringLiteral("Новое расширение файла"));
+            Panel4->hide();
+            Panel2->show();
+            Label2->setText(QStringLiteral("Новое расширение файла:"));
+        },
+        this);
 }
 
 void TForm1::SpeedButton6Click() {
-    RunGuarded([this] {
-        StartRun(
-            ChosenFiles(*OpenDialog1),
-            [](const TSelection& selection, TRunReport& report) {
-                ChangeExtensionCase(selection, cdUpper, report);
-            },
-            [this] { ShowFinishPage(*this); });
-    });
+    RunGuarded(
+        [this] {
+            StartRun(
+                ChosenFiles(*OpenDialog1),
+                [](const TSelection& selection, TRunReport& report) {
+                    ChangeExtensionCase(selection, cdUpper, report);
+                },
+                [this] { ShowFinishPage(*this); });
+        },
+        this);
 }
 
 void TForm1::SpeedButton7Click() {
-    RunGuarded([this] {
-        StartRun(
-            ChosenFiles(*OpenDialog1),
-            [](const TSelection& selection, TRunReport& report) {
-                ChangeExtensionCase(selection, cdLower, report);
-            },
-            [this] { ShowFinishPage(*this); });
-    });
+    RunGuarded(
+        [this] {
+            StartRun(
+                ChosenFiles(*OpenDialog1),
+                [](const TSelection& selection, TRunReport& report) {
+                    ChangeExtensionCase(selection, cdLower, report);
+                },
+                [this] { ShowFinishPage(*this); });
+        },
+        this);
 }
 
 void TForm1::CheckBox1Click() {
-    RunGuarded([] { CountClick(TwoDigitClicks, NumberingOptions.TwoDigit); });
+    RunGuarded([] { CountClick(TwoDigitClicks, NumberingOptions.TwoDigit); }, this);
 }
 
 void TForm1::Selfnum1Click() {
-    RunGuarded([this] {
-        CountClick(StartNumberClicks, NumberingOptions.UseStartNumber);
-        // The typed start number stays in the box while it is hidden.
-        if (NumberingOptions.UseStartNumber) {
-            Nacnum1->show();
-            Selfnum1->setText(QStringLiteral("Не задавать нач.номер"));
-        } else {
-            Nacnum1->hide();
-            Selfnum1->setText(QStringLiteral("Задать начальный номер"));
-        }
-    });
+    RunGuarded(
+        [this] {
+            CountClick(StartNumberClicks, NumberingOptions.UseStartNumber);
+            // The typed start number stays in the box while it is hidden.
+            if (NumberingOptions.UseStartNumber) {
+                Nacnum1->show();
+                Selfnum1->setText(QStringLiteral("Не задавать нач.номер"));
+            } else {
+                Nacnum1->hide();
+                Selfnum1->setText(QStringLiteral("Задать начальный номер"));
+            }
+        },
+        this);
 }
 
 void TForm1::CheckBox2Click() {
-    RunGuarded([] { CountClick(FromZeroClicks, NumberingOptions.FromZero); });
+    RunGuarded([] { CountClick(FromZeroClicks, NumberingOptions.FromZero); }, this);
 }
 
 void TForm1::SpeedButton8Click() {
-    RunGuarded([this] { ShowRefusalList(Label7->text(), LastReport->refusals); });
+    RunGuarded([this] { ShowRefusalList(this, Label7->text(), LastReport->refusals); }, this);
 }

@@ -13,7 +13,7 @@ TCallHooks* Active = nullptr;
 TSystemCalls Saved;
 
 // Makes the call `real` unless the hooks fail it, with the actor before and after.
-template <typename TReal> int Through(const TSystemCall& call, TReal real) {
+template <typename TReal> auto Through(const TSystemCall& call, TReal real) -> decltype(real()) {
     TCallHooks& hooks = *Active;
     if (hooks.before) {
         hooks.before(call);
@@ -23,10 +23,10 @@ template <typename TReal> int Through(const TSystemCall& call, TReal real) {
         errno = failure;
         return -1;
     }
-    const int result = real();
+    const auto result = real();
     const int error = errno;
     if (hooks.after) {
-        hooks.after(call, result);
+        hooks.after(call, static_cast<int>(result));
     }
     errno = error;
     return result;
@@ -45,8 +45,9 @@ int OpenThrough(int folder, const char* path, int flags, ...) {
 } // namespace
 
 const char* CallName(TCallKind kind) {
-    static const char* const names[kCallKinds] = {"openat",   "renameat2", "renameat", "linkat",
-                                                  "unlinkat", "fstatat",   "readdir",  "mknodat"};
+    static const char* const names[kCallKinds] = {
+        "openat",  "renameat2", "renameat",  "linkat",  "unlinkat", "fstatat", "readdir",
+        "mknodat", "fstat",     "fdopendir", "mkdirat", "read",     "write",   "fsync"};
     return names[kind];
 }
 
@@ -94,6 +95,30 @@ TCallHooks::TCallHooks() {
             return entry != nullptr ? 0 : -1;
         });
         return result == 0 ? entry : nullptr;
+    };
+    SystemCalls.fstat = [](int descriptor, struct stat* status) {
+        return Through({ckFstat, "", ""}, [&] { return Saved.fstat(descriptor, status); });
+    };
+    SystemCalls.fdopendir = [](int folder) -> DIR* {
+        DIR* entries = nullptr;
+        const int result = Through({ckFdopendir, "", ""}, [&] {
+            entries = Saved.fdopendir(folder);
+            return entries != nullptr ? 0 : -1;
+        });
+        return result == 0 ? entries : nullptr;
+    };
+    SystemCalls.mkdirat = [](int folder, const char* name, mode_t mode) {
+        return Through({ckMkdirat, name, "", static_cast<int>(mode)},
+                       [&] { return Saved.mkdirat(folder, name, mode); });
+    };
+    SystemCalls.read = [](int descriptor, void* buffer, size_t size) {
+        return Through({ckRead, "", ""}, [&] { return Saved.read(descriptor, buffer, size); });
+    };
+    SystemCalls.write = [](int descriptor, const void* buffer, size_t size) {
+        return Through({ckWrite, "", ""}, [&] { return Saved.write(descriptor, buffer, size); });
+    };
+    SystemCalls.fsync = [](int descriptor) {
+        return Through({ckFsync, "", ""}, [&] { return Saved.fsync(descriptor); });
     };
 }
 

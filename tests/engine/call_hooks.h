@@ -15,9 +15,15 @@ enum TCallKind {
     ckUnlinkat,
     ckFstatat,
     ckReaddir,
-    ckMknodat
+    ckMknodat,
+    ckFstat,
+    ckFdopendir,
+    ckMkdirat,
+    ckRead,
+    ckWrite,
+    ckFsync
 };
-constexpr int kCallKinds = 8;
+constexpr int kCallKinds = 14;
 // The system call's name, for messages: "renameat2".
 const char* CallName(TCallKind kind);
 
@@ -40,8 +46,9 @@ public:
     // Gives an errno to fail the call with instead of making it, or 0 to make it.
     std::function<int(const TSystemCall&)> fail;
     std::function<void(const TSystemCall&)> before;
-    // `result` is what the call gave: 0 or -1 (a descriptor for openat; for readdir, -1 at the
-    // end of the folder or on a failure).
+    // `result` is what the call gave: 0 or -1 (a descriptor for openat, a count of bytes for
+    // read and write; for readdir, -1 at the end of the folder or on a failure; for fdopendir,
+    // -1 on a failure).
     std::function<void(const TSystemCall&, int result)> after;
 };
 

@@ -1,9 +1,9 @@
 // The renames on a real case-insensitive file system: exFAT through FUSE on a loop device.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "handles/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_in_place.h"
+#include "handles/file_descriptor.h"
 
 #include "engine/run_report.h"
 

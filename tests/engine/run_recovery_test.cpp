@@ -4,6 +4,7 @@
 // not be acted on: cut short, garbage, of a process still running, of a folder not there now.
 #include "engine/extension_case.h"
 #include "engine/numbered_renaming.h"
+#include "engine/process_identity.h"
 #include "engine/run_journal.h"
 #include "engine/run_recovery.h"
 
@@ -367,6 +368,84 @@ TEST(RunJournal, EmptyFileUnderANameHeldBeforeTheRunStays) {
     ASSERT_EQ(recovery.notPutRight.size(), 1u);
     EXPECT_EQ(recovery.notPutRight[0], left.folder.PathOf("X1.txt"));
     EXPECT_TRUE(fs::exists(left.folder.PathOf("X1.txt")));
+}
+
+// The folder's listing cannot be made (the descriptor table full, say): the descriptor made for
+// it is closed all the same, and nothing is moved without the listing.
+TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
+    TLeftOver left;
+    left.Write();
+    const int before = OpenDescriptorCount();
+    TRecovery recovery;
+    int failed = 0;
+    {
+        TCallHooks hooks;
+        int listings = 0;
+        hooks.fail = [&](const TSystemCall& call) {
+            // All but the journal folder's own listing.
+            if (call.kind == ckFdopendir && ++listings > 1) {
+                ++failed;
+                return EMFILE;
+            }
+            return 0;
+        };
+        recovery = RecoverInterruptedRuns(left.journals);
+    }
+    EXPECT_GE(failed, 2) << "the repair's listing and its rename folder's";
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(left.folder.Listing(), left.AsLeft());
+}
+
+// Each call of the journal's writing and removal fails in turn: the run renames all the same,
+// and leaves no journal behind but a whole one, where its removal failed.
+TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
+    int journalCalls = 0;
+    // The first pass, without a fault, counts the journal's calls.
+    for (int failing = 0; failing == 0 || failing <= journalCalls; ++failing) {
+        SCOPED_TRACE("journal call " + std::to_string(failing) + " fails");
+        TTestFolder folder;
+        TTestFolder state;
+        const std::string journals = state.Path() + "/zelumbar";
+        folder.Create(kFiles);
+        RunJournalFolder = journals;
+        TRunReport report;
+        {
+            TCallHooks hooks;
+            int calls = 0;
+            hooks.fail = [&](const TSystemCall& call) {
+                if (call.kind == ckRenameat2) {
+                    return EINVAL; // the run goes in two steps, so it writes its journal
+                }
+                const bool ofTheJournal = call.kind == ckMkdirat || call.kind == ckWrite ||
+                                          call.kind == ckFsync ||
+                                          call.name.rfind(state.Path(), 0) == 0;
+                return ofTheJournal && ++calls == failing ? EIO : 0;
+            };
+            TNumberingOptions options;
+            RenameNumbered(folder.Select(kFiles), "X", options, report);
+            if (failing == 0) {
+                journalCalls = calls;
+            }
+        }
+        RunJournalFolder.clear();
+        const auto renamed =
+            ExpectedListing(kFiles, Planned({"numbered", false, wfNone, false, false}));
+        EXPECT_EQ(report.renamed, static_cast<std::int32_t>(kFiles.size()));
+        EXPECT_EQ(folder.Listing(), renamed);
+        // A journal whose removal failed stays whole, for the next start (this process, still
+        // running, is not it); never a part of one.
+        for (const std::string& name : JournalsIn(journals)) {
+            std::ifstream file(journals + "/" + name, std::ios::binary);
+            const std::string text(std::istreambuf_iterator<char>(file), {});
+            TRunJournal journal;
+            EXPECT_EQ(KindOfJournalFile(name), jfJournal) << name;
+            EXPECT_TRUE(DecodeJournal(text, journal)) << name;
+            EXPECT_EQ(journal.renames.size(), kFiles.size());
+        }
+    }
+    EXPECT_GE(journalCalls, 6)
+        << "the folder, the file, its text, its sync, its name, the folder's sync";
 }
 
 // 10 000 planned renames, the run cut in the middle of its 5 000th.

@@ -3,11 +3,11 @@
 // drops root or mounts the folder read-only in a mount namespace of its own.
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
-#include "handles/file_descriptor.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
+#include "handles/file_descriptor.h"
 
 #include "call_hooks.h"
 #include "engine/rename_in_place.h"

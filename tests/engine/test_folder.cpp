@@ -69,3 +69,12 @@ ExpectedListing(const std::vector<std::string>& created,
     }
     return listing;
 }
+
+int OpenDescriptorCount() {
+    int count = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}

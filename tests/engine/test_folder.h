@@ -37,3 +37,6 @@ private:
 std::map<std::string, std::string>
 ExpectedListing(const std::vector<std::string>& created,
                 const std::map<std::string, std::string>& renames);
+
+// How many descriptors this process holds open, as /proc/self/fd lists them.
+int OpenDescriptorCount();

@@ -2,8 +2,8 @@
 // changing the folder just before each call: whatever happens, every file is still there once
 // under a visible name, no file of the other actor is replaced or removed, and the run's report
 // lists each file that did not get its new name.
-#include "handles/file_descriptor.h"
 #include "engine/run_report.h"
+#include "handles/file_descriptor.h"
 
 #include "call_interposer.h"
 #include "engine_run.h"
@@ -382,6 +382,12 @@ const TRenameFolder::TNoReplaceWay kWays[] = {
 const char* const kWayNames[] = {"rename flag", "link then unlink", "check then rename"};
 const int kErrors[] = {EIO, ENOSPC, EXDEV, EPERM};
 
+// The calls that name an entry: not the listing, nor a look at an open descriptor.
+bool HasName(TCallKind kind) {
+    return kind != ckReaddir && kind != ckFdopendir && kind != ckFstat && kind != ckRead &&
+           kind != ckWrite && kind != ckFsync;
+}
+
 bool HasTarget(const TCall& call) {
     return !call.target.empty() || call.kind == ckFstatat;
 }
@@ -523,7 +529,7 @@ void RaceMatrix(const std::string& parent, bool caseInsensitive, bool forceWays)
                                           : move == amMoveSourceAway
                                               ? callKind == ckRenameat2 || callKind == ckRenameat ||
                                                     callKind == ckLinkat
-                                              : callKind != ckUnlinkat && callKind != ckReaddir;
+                                              : HasName(callKind) && callKind != ckUnlinkat;
                         if (!fits) {
                             continue;
                         }

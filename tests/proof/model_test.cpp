@@ -3,8 +3,8 @@
 //
 // A failure names its seed. To replay one case:   ZELUMBAR_PROOF_SEED=<seed> proof_model_tests
 // To try other cases:      ZELUMBAR_PROOF_FIRST_SEED=<n> ZELUMBAR_PROOF_CASES=<count> ...
-#include "handles/file_descriptor.h"
 #include "engine/run_report.h"
+#include "handles/file_descriptor.h"
 
 #include "call_interposer.h"
 #include "engine_run.h"

@@ -5,8 +5,16 @@
 #include <cstdlib>
 #include <fstream>
 
-TPinnedOutcomes::TPinnedOutcomes(std::string path)
-    : path_(std::move(path)), repin_(std::getenv("ZELUMBAR_PROOF_REPIN") != nullptr) {
+const char* const TPinnedOutcomes::kRunsHeader =
+    "# What each case leaves, pinned by tests/proof/fault_matrix_test.cpp: the case,\n"
+    "# then each entry of the folder as name=origin, origin being the name of the file\n"
+    "# whose content it holds, or nothing for an empty file; then each\n"
+    "# \"reported: <file> left as <name>\" and \"reported: an empty file left as\n"
+    "# <name>\" of the run's report. Written by the test with ZELUMBAR_PROOF_REPIN=1.\n";
+
+TPinnedOutcomes::TPinnedOutcomes(std::string path, std::string header)
+    : path_(std::move(path)), header_(std::move(header)),
+      repin_(std::getenv("ZELUMBAR_PROOF_REPIN") != nullptr) {
     std::ifstream file(path_);
     std::string line;
     while (std::getline(file, line)) {
@@ -24,12 +32,7 @@ TPinnedOutcomes::TPinnedOutcomes(std::string path)
 TPinnedOutcomes::~TPinnedOutcomes() {
     if (repin_) {
         std::ofstream file(path_);
-        file
-            << "# What each case leaves, pinned by tests/proof/fault_matrix_test.cpp: the case,\n"
-               "# then each entry of the folder as name=origin, origin being the name of the file\n"
-               "# whose content it holds, or nothing for an empty file; then each\n"
-               "# \"reported: <file> left as <name>\" and \"reported: an empty file left as\n"
-               "# <name>\" of the run's report. Written by the test with ZELUMBAR_PROOF_REPIN=1.\n";
+        file << header_;
         for (const auto& [name, outcome] : seen_) {
             file << name << '\t' << outcome << '\n';
         }

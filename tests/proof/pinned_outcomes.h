@@ -10,7 +10,8 @@
 
 class TPinnedOutcomes {
 public:
-    explicit TPinnedOutcomes(std::string path);
+    // `header` opens the file when it is pinned anew: what its lines say, in comment lines.
+    explicit TPinnedOutcomes(std::string path, std::string header = kRunsHeader);
     // Writes the file when asked to pin anew; else fails for every line no case met.
     ~TPinnedOutcomes();
     TPinnedOutcomes(const TPinnedOutcomes&) = delete;
@@ -20,8 +21,11 @@ public:
     std::string Compare(const std::string& name, const std::string& outcome);
     int Count() const { return static_cast<int>(pinned_.size()); }
 
+    static const char* const kRunsHeader;
+
 private:
     std::string path_;
+    std::string header_;
     bool repin_;
     std::map<std::string, std::string> pinned_;
     std::map<std::string, std::string> seen_;

@@ -45,6 +45,9 @@ done
 for package in "${needed[@]}"; do
     grep -qx "$package" <<<"$depends" || { echo "FAIL: Depends does not name $package"; status=1; }
 done
+# Each package once: a name given by hand beside the one that dpkg-shlibdeps finds.
+twice=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | uniq -d)
+[[ -z $twice ]] || { echo "FAIL: Depends names more than once: $twice"; status=1; }
 echo "Depends: $(field Depends)"
 
 [[ $(field Recommends) == qt6-wayland ]] || { echo "FAIL: the package recommends '$(field Recommends)'"; status=1; }

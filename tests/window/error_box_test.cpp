@@ -22,6 +22,8 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
     Qt::WindowModality modality = Qt::NonModal;
+    QWidget* parent = nullptr;
+    QRect frame;
 };
 
 // Records the next error box and closes it with its one button, as the user would.
@@ -38,7 +40,9 @@ void CloseNextBox(ShownBox& seen) {
                 box->icon(),
                 box->standardButtons(),
                 box->buttons().size(),
-                box->windowModality()};
+                box->windowModality(),
+                box->parentWidget(),
+                box->frameGeometry()};
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
 }
@@ -112,6 +116,7 @@ private slots:
                 restOfHandlerRan = true;
             });
         });
+        button.move(30, 40);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
 
@@ -144,6 +149,9 @@ private slots:
             QCOMPARE(box->buttons, QMessageBox::Ok);
             QCOMPARE(box->buttonCount, 1);
             QCOMPARE(box->modality, Qt::ApplicationModal);
+            // Over the window that was clicked, not in the middle of the screen.
+            QCOMPARE(box->parent, &button);
+            QVERIFY(box->frame.contains(button.frameGeometry().center()));
         }
     }
 

@@ -2,7 +2,11 @@
 // done, the count of files put right, and the names of what could not be, cut after twenty.
 #include "window/run/recovery_message.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+
+#include "tests/window/modal_watch.h"
 
 Q_DECLARE_METATYPE(TRecovery)
 
@@ -46,6 +50,27 @@ private slots:
         QFETCH(TRecovery, recovery);
         QFETCH(QString, text);
         QCOMPARE(RecoveryMessageText(recovery), text);
+    }
+
+    // The box opens over the window it is given, not in the middle of the screen.
+    void boxOpensOverTheWindow() {
+        QWidget window;
+        window.resize(306, 217);
+        window.move(40, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TRecovery two;
+        two.putRight = 2;
+        QWidget* parent = nullptr;
+        QRect shown;
+        WhenModalShows([&](QWidget* modal) {
+            parent = modal->parentWidget();
+            shown = modal->frameGeometry();
+            modal->close();
+        });
+        ShowRecoveryMessage(two, &window);
+        QCOMPARE(parent, &window);
+        QVERIFY(shown.contains(window.frameGeometry().center()));
     }
 };
 

@@ -9,6 +9,8 @@
 #include "window/run/refusal_texts.h"
 #include "window/wizard_flow.h"
 
+#include "exfat_mount.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +170,7 @@ public:
     QStringList texts;
     QStringList titles;
     QList<QMessageBox::Icon> icons;
+    QList<QWidget*> parents;
 
     // The list of refused files: its heading, its text, and what a select-all and a copy in
     // the text put on the clipboard.
@@ -177,6 +181,12 @@ public:
         QString copied;
         bool readOnly = false;
         bool scrolls = false;
+        bool allInView = false;
+        QWidget* parent = nullptr;
+        QScreen* screen = nullptr;
+        QRect frame;
+        int room = 0;   // the width that the text's lines have in view
+        int widest = 0; // the longest line, by the font's metrics
     };
     QList<TList> lists;
 
@@ -189,6 +199,7 @@ public:
                 texts << box->text();
                 titles << box->windowTitle();
                 icons << box->icon();
+                parents << box->parentWidget();
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             } else if (modal->objectName() == "RefusalList") {
                 TakeList(modal);
@@ -208,9 +219,23 @@ private:
         text->setFocus();
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
-        lists << TList{dialog->windowTitle(), heading->text(),
-                       text->toPlainText(),   QApplication::clipboard()->text(),
-                       text->isReadOnly(),    text->verticalScrollBar()->maximum() > 0};
+        int widest = 0;
+        for (const QString& line : text->toPlainText().split('\n'))
+            widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
+        const int room = text->viewport()->width() - 2 * int(text->document()->documentMargin());
+        lists << TList{dialog->windowTitle(),
+                       heading->text(),
+                       text->toPlainText(),
+                       QApplication::clipboard()->text(),
+                       text->isReadOnly(),
+                       text->verticalScrollBar()->maximum() > 0,
+                       text->viewport()->height() >=
+                           text->fontMetrics().lineSpacing() * int(text->blockCount()),
+                       dialog->parentWidget(),
+                       dialog->screen(),
+                       dialog->frameGeometry(),
+                       room,
+                       widest};
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
 
@@ -233,12 +258,16 @@ private:
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<TBoxCatcher> boxes_;
     std::optional<QStringList> answer_;
+    // Mounted when a case first needs it; empty when mounted, else why it could not be.
+    std::unique_ptr<TExfatMount> exfat_;
+    std::string exfatWhyNot_;
     QStringList failures_;
 
     // A fresh folder holding one file of each name, each with its own content; the dialog
     // returns them in this order.
-    void MakeFiles(const std::vector<std::string>& names) {
-        folder_ = std::make_unique<QTemporaryDir>();
+    void MakeFiles(const std::vector<std::string>& names, const QString& parent = {}) {
+        folder_ = parent.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                   : std::make_unique<QTemporaryDir>(parent + "/files-XXXXXX");
         QVERIFY(folder_->isValid());
         names_ = names;
         for (const std::string& name : names)
@@ -384,6 +413,11 @@ private:
 
 private slots:
     void initTestCase() { SetUpApplication(); }
+
+    void cleanupTestCase() {
+        folder_.reset();
+        exfat_.reset();
+    }
 
     void init() {
         ResetWizardValues();
@@ -783,31 +817,36 @@ private slots:
         QTest::addColumn<QString>("hook");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<int>("renamed");
-        QTest::addColumn<QString>("line"); // empty: no refusal line
+        QTest::addColumn<QString>("line"); // empty: no refusal line; %v the files visited
+        QTest::addColumn<bool>("stopped");
         const QStringList changeName = {"browse", "SpeedButton4", "type:x", "SpeedButton2"};
         QStringList taken22;
         for (int i = 1; i <= 22; ++i)
             taken22 << QString("X%1.TXT").arg(i);
         // clang-format off
-        QTest::newRow("all renamed") << 3 << QStringList{} << "" << changeName << 3 << "";
+        QTest::newRow("all renamed") << 3 << QStringList{} << "" << changeName << 3 << "" << false;
         QTest::newRow("some taken, in another letter case")
-            << 30 << taken22 << "" << changeName << 8 << "Не переименованы: 22 из 30";
+            << 30 << taken22 << "" << changeName << 8 << "Не переименованы: 22 из 30" << false;
         QTest::newRow("all refused")
             << 3 << QStringList{"x1.txt", "X2.txt", "x3.TXT"} << "" << changeName << 0
-            << "Не переименованы: 3 из 3";
+            << "Не переименованы: 3 из 3" << false;
         QTest::newRow("a stopped run")
             << 300 << QStringList{} << "slow"
             << QStringList{"browse", "SpeedButton4", "type:x", "nowait:SpeedButton2", "stop"}
-            << -1 << "";
+            << -1 << "" << true;
+        QTest::newRow("a stopped run with refusals")
+            << 300 << QStringList{"x1.txt", "X2.TXT"} << "slow"
+            << QStringList{"browse", "SpeedButton4", "type:x", "nowait:SpeedButton2", "stop"}
+            << -1 << "Не переименованы: 2 из %v" << true;
         QTest::newRow("a card pulled before the run")
-            << 4 << QStringList{} << "pulled" << changeName << 0 << "Не переименованы: 4 из 4";
+            << 4 << QStringList{} << "pulled" << changeName << 0 << "Не переименованы: 4 из 4" << false;
         QTest::newRow("a card pulled after two files")
             << 4 << QStringList{} << "pulled after 2" << changeName << 2
-            << "Не переименованы: 2 из 4";
+            << "Не переименованы: 2 из 4" << false;
         QTest::newRow("the folder removed")
             << 3 << QStringList{} << ""
             << QStringList{"browse", "rmdir", "SpeedButton4", "type:x", "SpeedButton2"} << 0
-            << "Не переименованы: 3 из 3";
+            << "Не переименованы: 3 из 3" << false;
         // clang-format on
     }
 
@@ -818,6 +857,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(int, renamed);
         QFETCH(QString, line);
+        QFETCH(bool, stopped);
         std::vector<std::string> names;
         for (int i = 0; i < files; ++i)
             names.push_back(QString("f%1.txt").arg(i, 2, 10, QChar('0')).toStdString());
@@ -855,15 +895,121 @@ private slots:
         QCOMPARE(ProcessedTotal, hook == "slow" ? form_->LastReport->visited.load() : files);
 
         QCOMPARE(PageInView(), "Panel3");
-        QCOMPARE(form_->Label3->text(), QStringLiteral("Завершено!"));
+        QCOMPARE(form_->Label3->text(),
+                 stopped ? QStringLiteral("Остановлено!") : QStringLiteral("Завершено!"));
         QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
         QCOMPARE(form_->Label6->text(), QString::number(onDisk));
+        const int visited = form_->LastReport->visited.load();
         QCOMPARE(form_->Label7->isVisible(), !line.isEmpty());
         QCOMPARE(form_->SpeedButton8->isVisible(), !line.isEmpty());
         if (!line.isEmpty())
-            QCOMPARE(form_->Label7->text(), line);
+            QCOMPARE(form_->Label7->text(), QString(line).replace("%v", QString::number(visited)));
+        // The files never reached: every chosen file that kept its name and was not visited.
+        QCOMPARE(form_->Label8->isVisible(), stopped);
+        if (stopped) {
+            QVERIFY2(visited > 0 && visited < files, qPrintable(QString::number(visited)));
+            int untouched = 0;
+            for (const std::string& name : names) {
+                if (Listing(folder_->path()).contains(name))
+                    ++untouched;
+            }
+            const int refused = int(form_->LastReport->refusals.size());
+            QCOMPARE(untouched, files - visited + refused);
+            QCOMPARE(form_->Label8->text(),
+                     QString("Не тронуты: %1 из %2").arg(files - visited).arg(files));
+            // Under «Всего переименовано:», and under the refusal line when there is one; both
+            // above the buttons.
+            const QRect told = form_->Label8->geometry();
+            QVERIFY(told.top() > form_->Label5->geometry().bottom());
+            if (!line.isEmpty())
+                QVERIFY(told.top() > form_->Label7->geometry().bottom());
+            QVERIFY(told.bottom() < form_->SpeedButton3->geometry().top());
+            QVERIFY(form_->Label8->fontMetrics().horizontalAdvance(form_->Label8->text()) <=
+                    told.width());
+        }
         // The folder is made again for the checks of the end.
         QDir().mkpath(folder_->path());
+    }
+
+    // Texts that no file could take are refused on the name page before any file is touched,
+    // as an empty one is; the user mends the text and the run goes. Just at the folder's limit
+    // the run takes the text: 255 bytes on ext4, 255 UTF-16 units on exFAT, where a Cyrillic
+    // letter counts once and not twice. The files are b.JPG, c and a.txt: the change-name run
+    // gives TEXT1.JPG, TEXT2, TEXT3.txt, the extension run b.TEXT and a.TEXT.
+    void namePageTexts_data() {
+        QTest::addColumn<bool>("onExfat");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal"); // empty: the run takes the text
+        const QString name = "SpeedButton4";
+        const QString extension = "SpeedButton5";
+        const QString slash = QStringLiteral("Имя не может содержать «/»!");
+        const QString tooLong = QStringLiteral("Слишком длинное имя!");
+        const auto latin = [](int length) { return QString(length, QChar(u'w')); };
+        const auto cyrillic = [](int length) { return QString(length, QChar(u'я')); };
+        // clang-format off
+        QTest::newRow("/ in a base") << false << name << "Лето/2019" << slash;
+        QTest::newRow("/ in an extension") << false << extension << "jp/g" << slash;
+        QTest::newRow("/ alone on exFAT") << true << name << "/" << slash;
+        QTest::newRow("ext4: a base at the limit") << false << name << latin(250) << "";
+        QTest::newRow("ext4: a base one over") << false << name << latin(251) << tooLong;
+        QTest::newRow("ext4: a Cyrillic base at the limit") << false << name << cyrillic(125) << "";
+        QTest::newRow("ext4: a Cyrillic base one over") << false << name << cyrillic(126) << tooLong;
+        QTest::newRow("ext4: an extension at the limit") << false << extension << latin(253) << "";
+        QTest::newRow("ext4: an extension one over") << false << extension << latin(254) << tooLong;
+        QTest::newRow("exFAT: a base at the limit") << true << name << latin(250) << "";
+        QTest::newRow("exFAT: a base one over") << true << name << latin(251) << tooLong;
+        QTest::newRow("exFAT: a Cyrillic base at the limit") << true << name << cyrillic(250) << "";
+        QTest::newRow("exFAT: a Cyrillic base one over") << true << name << cyrillic(251) << tooLong;
+        QTest::newRow("exFAT: a Cyrillic extension at the limit")
+            << true << extension << cyrillic(253) << "";
+        QTest::newRow("exFAT: a Cyrillic extension one over")
+            << true << extension << cyrillic(254) << tooLong;
+        // clang-format on
+    }
+
+    void namePageTexts() {
+        QFETCH(bool, onExfat);
+        QFETCH(QString, operation);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        if (onExfat) {
+            if (!exfat_) {
+                exfat_ = std::make_unique<TExfatMount>();
+                exfatWhyNot_ = exfat_->Mount();
+            }
+            if (!exfatWhyNot_.empty())
+                QSKIP(qPrintable("exFAT cannot be mounted here: " + QString(exfatWhyNot_.c_str())));
+            MakeFiles(names_, QString::fromStdString(exfat_->MountPoint()));
+        }
+        const bool changeName = operation == "SpeedButton4";
+        const QStringList taken = changeName
+                                      ? QStringList{text + "1.JPG", text + "2", text + "3.txt"}
+                                      : QStringList{"b." + text, "c", "a." + text};
+
+        QCOMPARE(RunRoad({"browse", operation, "type:" + text, "SpeedButton2"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        if (refusal.isEmpty()) {
+            QCOMPARE(PageInView(), "Panel3");
+            QCOMPARE(Listing(folder_->path()), Renamed(taken));
+            QCOMPARE(form_->Label6->text(), changeName ? "3" : "2");
+            QVERIFY(!form_->Label7->isVisible());
+            return;
+        }
+        // Refused as an empty text is: the page as it was, nothing visited, nothing renamed.
+        QCOMPARE(PageInView(), "Panel2");
+        QCOMPARE(form_->Label2->text(), refusal);
+        QCOMPARE(form_->MaskEdit1->text(), text);
+        QCOMPARE(ProcessedTotal, 0);
+        QCOMPARE(boxes_->texts, QStringList{});
+        QCOMPARE(Listing(folder_->path()), Unchanged());
+
+        QCOMPARE(RunRoad({"type:x", "SpeedButton2"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(Listing(folder_->path()),
+                 Renamed(changeName ? QStringList{"x1.JPG", "x2", "x3.txt"}
+                                    : QStringList{"b.x", "c", "a.x"}));
     }
 
     // A start number that does not convert: the box, then Panel2 as it was with nothing
@@ -890,6 +1036,8 @@ private slots:
         QCOMPARE(boxes_->texts, (QStringList{message, message}));
         QCOMPARE(boxes_->titles, (QStringList{"Зелумбар", "Зелумбар"}));
         QCOMPARE(boxes_->icons, (QList{QMessageBox::Critical, QMessageBox::Critical}));
+        // Over the window, not in the middle of the screen.
+        QCOMPARE(boxes_->parents, (QList<QWidget*>{form_.get(), form_.get()}));
         QCOMPARE(Listing(folder_->path()), Unchanged());
         QCOMPARE(ProcessedTotal, 0);
         QCOMPARE(PageInView(), "Panel2");
@@ -1048,7 +1196,8 @@ private slots:
         QCOMPARE(list.copied, list.text);
         QCOMPARE(list.text.split('\n'), expected);
         QVERIFY(list.readOnly);
-        QVERIFY(list.scrolls);
+        // The box is as high as its 30 lines, or scrolls where the screen is lower.
+        QVERIFY(list.scrolls || list.allInView);
         // Nothing on disk changed but what the run was refused.
         TListing onDisk = Unchanged();
         for (int i = 0; i < 30; ++i)
@@ -1069,6 +1218,37 @@ private slots:
         QCOMPARE(lines.size(), 100000);
         QCOMPARE(lines.last(), QStringLiteral("«a.txt»: имя «b.txt» уже занято файлом «B.TXT»"));
         QCOMPARE(boxes_->lists[0].copied.size(), boxes_->lists[0].text.size());
+        form_->LastReport->refusals.clear();
+    }
+
+    // «Подробнее…» with 250 refusals opens over the window, on its screen, wide enough that no
+    // line is cut (or as wide as the screen), and scrolls through the lines that do not fit.
+    void refusalListFitsItsLines() {
+        for (int i = 0; i < 250; ++i) {
+            const std::string name = "Отпуск на море, лето 2019 — IMG_" + std::to_string(1000 + i);
+            form_->LastReport->refusals.push_back(
+                TRefusal{name + ".JPG", "Фото" + std::to_string(i + 1) + ".JPG", rfNameTaken,
+                         EEXIST, "", "фото" + std::to_string(i + 1) + ".jpg"});
+        }
+        form_->LastReport->visited = 300;
+        ShowFinishPage(*form_);
+        QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(boxes_->lists.size(), 1);
+        const TBoxCatcher::TList& list = boxes_->lists[0];
+        QCOMPARE(list.text.split('\n').size(), 250);
+        QCOMPARE(list.parent, form_.get());
+        QCOMPARE(list.screen, form_->screen());
+        const QRect available = form_->screen()->availableGeometry();
+        QVERIFY2(available.contains(list.frame), qPrintable(QString("%1,%2 %3x%4")
+                                                                .arg(list.frame.x())
+                                                                .arg(list.frame.y())
+                                                                .arg(list.frame.width())
+                                                                .arg(list.frame.height())));
+        QVERIFY2(list.widest <= list.room || list.frame.width() == available.width(),
+                 qPrintable(QString("longest line %1, room %2").arg(list.widest).arg(list.room)));
+        QVERIFY(list.frame.width() > 360);
+        QVERIFY(list.scrolls);
         form_->LastReport->refusals.clear();
     }
 

@@ -1,15 +1,12 @@
 #include "window/open_dialog/dialog_settings.h"
 
 #include "window/open_dialog/folder_model.h"
+#include "window/open_dialog/off_gui_thread.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -19,12 +16,12 @@ std::unique_ptr<QSettings> OpenSettings() {
     return std::make_unique<QSettings>(QStringLiteral("zelumbar"), QStringLiteral("open-dialog"));
 }
 
-std::mutex WritesLock;
-std::condition_variable WritesDone;
-int WritesPending = 0;
-// The writes one after another, in the order they were asked for: two quick clicks on a
-// column keep the second sort, not whichever thread ended last.
-std::uint64_t WritesAsked = 0, WritesEnded = 0;
+// The writes one after another on one thread, in the order they were asked for: two quick
+// clicks on a column keep the second sort.
+TSerialQueue& Writer() {
+    static TSerialQueue writer;
+    return writer;
+}
 
 void Write(const TDialogSettings& kept) {
     const std::unique_ptr<QSettings> file = OpenSettings();
@@ -39,8 +36,7 @@ void Write(const TDialogSettings& kept) {
 } // namespace
 
 void WaitForDialogSettingsWritten() {
-    std::unique_lock lock(WritesLock);
-    WritesDone.wait(lock, [] { return WritesPending == 0; });
+    Writer().Flush();
 }
 
 TDialogSettings LoadDialogSettings() {
@@ -60,21 +56,5 @@ TDialogSettings LoadDialogSettings() {
 }
 
 void KeepDialogSettings(const TDialogSettings& kept) {
-    std::uint64_t turn = 0;
-    {
-        const std::lock_guard lock(WritesLock);
-        ++WritesPending;
-        turn = WritesAsked++;
-    }
-    std::thread([kept, turn] {
-        {
-            std::unique_lock lock(WritesLock);
-            WritesDone.wait(lock, [turn] { return WritesEnded == turn; });
-        }
-        Write(kept);
-        const std::lock_guard lock(WritesLock);
-        --WritesPending;
-        ++WritesEnded;
-        WritesDone.notify_all();
-    }).detach();
+    Writer().Post([kept] { Write(kept); });
 }

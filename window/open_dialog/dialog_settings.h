@@ -17,7 +17,8 @@ struct TDialogSettings {
 // Call off the GUI thread; it waits for the writes KeepDialogSettings started before, so a
 // dialog opened next sees what the last one kept.
 TDialogSettings LoadDialogSettings();
-// Writes on a thread of its own; an empty folder leaves the kept one.
+// Queues the write for the one thread that writes them in turn; an empty folder leaves the
+// kept one.
 void KeepDialogSettings(const TDialogSettings& settings);
 // Until every write started has ended: before the program ends, or a test reads the file.
 void WaitForDialogSettingsWritten();

@@ -1,8 +1,9 @@
 #include "window/open_dialog/folder_reader.h"
 
 #include "window/open_dialog/natural_order.h"
+#include "window/open_dialog/off_gui_thread.h"
 
-#include "handles/file_descriptor.h"
+#include "handles/directory_stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,18 +63,17 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
     TFolderListing listing;
     if ((listing.error = CallHook(folder)) != 0)
         return listing;
-    TFileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = fd.Valid() ? fdopendir(fd.Get()) : nullptr;
-    if (!dir) {
+    const TDirectoryStream dir(
+        TFileDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!dir.Valid()) {
         listing.error = errno;
         return listing;
     }
-    const int folderDescriptor = fd.Release(); // closedir closes it
     listing.opened = true;
     std::vector<TFolderEntry>& entries = listing.entries;
     while (!stop.load(std::memory_order_relaxed)) {
         errno = 0;
-        const dirent* found = readdir(dir);
+        const dirent* found = dir.Next();
         if (!found) {
             listing.error = errno;
             break;
@@ -93,17 +93,11 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
     const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(
         entries.size() / kEntriesPerThreadAtLeast, 1,
         std::min(kThreadsAtMost, std::max(1u, std::thread::hardware_concurrency()))));
-    std::vector<std::thread> helpers;
     const std::size_t share = (entries.size() + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        helpers.emplace_back(FillDetails, folderDescriptor, std::ref(entries), std::ref(keys),
-                             std::min(entries.size(), t * share),
-                             std::min(entries.size(), (t + 1) * share), std::cref(stop));
-    }
-    FillDetails(folderDescriptor, entries, keys, 0, std::min(entries.size(), share), stop);
-    for (std::thread& helper : helpers)
-        helper.join();
-    closedir(dir);
+    RunInParallel(threads, [&](unsigned part) {
+        FillDetails(dir.Descriptor(), entries, keys, std::min(entries.size(), part * share),
+                    std::min(entries.size(), (part + 1) * share), stop);
+    });
     if (!stop.load(std::memory_order_relaxed))
         listing.folderCount = SortForListing(entries, std::move(keys));
     // The keys were made on several threads, each with its own heap; give their pages back
@@ -116,12 +110,11 @@ std::vector<std::string> ReadSubfolderNames(const std::string& folder, bool with
     std::vector<std::string> names;
     if (CallHook(folder) != 0)
         return names;
-    TFileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = fd.Valid() ? fdopendir(fd.Get()) : nullptr;
-    if (!dir)
+    const TDirectoryStream dir(
+        TFileDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!dir.Valid())
         return names;
-    const int folderDescriptor = fd.Release(); // closedir closes it
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = dir.Next()) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (!withHidden || name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -130,10 +123,9 @@ std::vector<std::string> ReadSubfolderNames(const std::string& folder, bool with
         const bool isFolder =
             entry->d_type == DT_DIR ||
             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-             fstatat(folderDescriptor, name, &status, 0) == 0 && S_ISDIR(status.st_mode));
+             fstatat(dir.Descriptor(), name, &status, 0) == 0 && S_ISDIR(status.st_mode));
         if (isFolder)
             names.emplace_back(name);
     }
-    closedir(dir);
     return names;
 }

@@ -4,10 +4,9 @@
 #include <numeric>
 
 QCollator NaturalCollator() {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
+    // The interface's language, not the user's LANG: a select-all numbers the same files in
+    // the same order on every machine. ICU's Russian order puts Cyrillic before Latin.
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-// The collator of the user's language in numeric mode, ignoring case. Qt's collator compares
-// code points alone in the C locale, so there it takes the neutral English one.
+// The collator of the interface's language, Russian, in numeric mode, ignoring case, whatever
+// the user's locale.
 QCollator NaturalCollator();
 
 // The sort key of each entry's shown name, made by NaturalCollator, in the entries' order.

@@ -7,13 +7,15 @@
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/off_gui_thread.h"
-#include "window/open_dialog/places.h"
+#include "window/open_dialog/path_bar.h"
+#include "window/open_dialog/places_panel.h"
 #include "window/open_dialog/shot_time_reader.h"
 #include "window/open_dialog/size_grip_accessibility.h"
+#include "window/open_dialog/typed_choice.h"
 #include "window/texts/system_error_text.h"
 
 #include <QCheckBox>
-#include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -21,27 +23,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QSocketNotifier>
-#include <QStringListModel>
 #include <QStyle>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -77,20 +73,6 @@ TStart FindStart() {
     return start;
 }
 
-QToolButton* MakeToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text,
-                            const QString& tip) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setText(text);
-    button->setToolTip(tip);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-constexpr int kFolderRole = Qt::UserRole;
-
 } // namespace
 
 struct TOpenDialogWindow::TShotJob {
@@ -103,36 +85,45 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Открыть"));
     setSizeGripEnabled(true);
 
-    places_ = new QListWidget(this);
-    places_->setObjectName(QStringLiteral("places"));
-    places_->setAccessibleName(QStringLiteral("Места"));
-    places_->setFocusPolicy(Qt::NoFocus);
-    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    places_->setIconSize(QSize(iconSize, iconSize));
-    places_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    places_->setTextElideMode(Qt::ElideRight);
-    places_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    places_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Домашняя папка")) * 2);
+    places_ = new TPlacesPanel(this);
+    pathBar_ = new TPathBar(this);
+    pathBar_->SetKnownSubfolders(
+        [this](const std::string& folder, std::vector<std::string>& names) {
+            return KnownSubfolders(folder, names);
+        });
+    typedChoice_ = new TTypedChoice(this);
+    MakeList();
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->setMaximumHeight(status_->sizeHint().height());
+    progress_->setTextVisible(false);
+    progress_->hide();
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    fileNameBox_ = new QLineEdit(this);
+    fileNameBox_->setObjectName(QStringLiteral("fileNameBox"));
+    hiddenBox_ = new QCheckBox(QStringLiteral("Показывать скрытые файлы (Ctrl+H)"), this);
+    hiddenBox_->setObjectName(QStringLiteral("hiddenBox"));
+    openButton_ = new QPushButton(QStringLiteral("Открыть"), this);
+    openButton_->setObjectName(QStringLiteral("openButton"));
+    openButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    MakeLayout();
+    Connect();
 
-    pathBox_ = new QLineEdit(this);
-    pathBox_->setObjectName(QStringLiteral("pathBox"));
-    pathBox_->installEventFilter(this);
-    completions_ = new QStringListModel(this);
-    completer_ = new QCompleter(completions_, this);
-    completer_->setCompletionMode(QCompleter::PopupCompletion);
-    completer_->setModelSorting(QCompleter::CaseSensitivelySortedModel);
-    pathBox_->setCompleter(completer_);
-    backButton_ = MakeToolButton(this, QStyle::SP_ArrowBack, QStringLiteral("Назад"),
-                                 QStringLiteral("Назад к папке, показанной раньше (Alt+Влево)"));
-    upButton_ = MakeToolButton(this, QStyle::SP_ArrowUp, QStringLiteral("Вверх"),
-                               QStringLiteral("В папку уровнем выше (Alt+Вверх)"));
-    homeButton_ = MakeToolButton(this, QStyle::SP_DirHomeIcon, QStringLiteral("Домой"),
-                                 QStringLiteral("В домашнюю папку"));
-    backButton_->setObjectName(QStringLiteral("backButton"));
-    upButton_->setObjectName(QStringLiteral("upButton"));
-    homeButton_->setObjectName(QStringLiteral("homeButton"));
-    backButton_->setEnabled(false);
+    status_->setText(QStringLiteral("Чтение папки…"));
+    RunOffGuiThread(this, FindStart, [this](const TStart& start) {
+        const QSignalBlocker quiet(list_->header()); // the kept sort needs no keeping again
+        list_->sortByColumn(start.kept.sortColumn, start.kept.sortOrder);
+        OpenFolder(start.folder, false);
+    });
+    fileNameBox_->setFocus();
+}
 
+void TOpenDialogWindow::MakeList() {
     model_ = new TFolderModel(this);
     list_ = new TFileListView(this);
     list_->setObjectName(QStringLiteral("fileList"));
@@ -152,37 +143,11 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     header->setSectionHidden(TFolderModel::ShotColumn, true);
     shotCache_ = std::make_shared<TShotTimeCache>();
     header->setSortIndicator(TFolderModel::NameColumn, Qt::AscendingOrder);
+}
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("status"));
-    progress_ = new QProgressBar(this);
-    progress_->setRange(0, 0);
-    progress_->setMaximumHeight(status_->sizeHint().height());
-    progress_->setTextVisible(false);
-    progress_->hide();
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
-
-    fileNameBox_ = new QLineEdit(this);
-    fileNameBox_->setObjectName(QStringLiteral("fileNameBox"));
+void TOpenDialogWindow::MakeLayout() {
     auto* fileNameLabel = new QLabel(QStringLiteral("&Имя файла:"), this);
     fileNameLabel->setBuddy(fileNameBox_);
-    auto* pathLabel = new QLabel(QStringLiteral("&Папка:"), this);
-    pathLabel->setBuddy(pathBox_);
-    hiddenBox_ = new QCheckBox(QStringLiteral("Показывать скрытые файлы (Ctrl+H)"), this);
-    hiddenBox_->setObjectName(QStringLiteral("hiddenBox"));
-    openButton_ = new QPushButton(QStringLiteral("Открыть"), this);
-    openButton_->setObjectName(QStringLiteral("openButton"));
-    openButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
-    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(pathLabel);
-    top->addWidget(pathBox_, 1);
-    top->addWidget(backButton_);
-    top->addWidget(upButton_);
-    top->addWidget(homeButton_);
     auto* middle = new QHBoxLayout;
     // The list gets the room first: on a small screen the places are narrowed, not the names.
     middle->addWidget(places_, 1);
@@ -204,29 +169,25 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     openButton_->setMinimumWidth(buttonWidth);
     cancelButton_->setMinimumWidth(buttonWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(pathBar_);
     layout->addLayout(middle, 1);
     layout->addLayout(statusRow);
     layout->addLayout(nameRow);
     layout->addLayout(lastRow);
 
-    setTabOrder(pathBox_, list_);
+    setTabOrder(pathBar_->Box(), list_);
     setTabOrder(list_, fileNameBox_);
     setTabOrder(fileNameBox_, openButton_);
     setTabOrder(openButton_, cancelButton_);
     setTabOrder(cancelButton_, hiddenBox_);
+}
 
+void TOpenDialogWindow::Connect() {
     auto shortcut = [this](QKeySequence keys, auto act) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, act);
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hiddenBox_->toggle(); });
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { GoUp(); });
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { GoBack(); });
     shortcut(QKeySequence(Qt::Key_F5), [this] { OpenFolder(folder_, false); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
-        pathBox_->setFocus(Qt::ShortcutFocusReason);
-        pathBox_->selectAll();
-    });
     connect(hiddenBox_, &QCheckBox::toggled, this, [this](bool show) {
         model_->SetShowHidden(show);
         if (!reading_) {
@@ -234,23 +195,24 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
             ShowCounts();
         }
         ShowSelection();
-        completionsFolder_.clear();
+        pathBar_->SetShowHidden(show);
     });
-    connect(backButton_, &QToolButton::clicked, this, &TOpenDialogWindow::GoBack);
-    connect(upButton_, &QToolButton::clicked, this, &TOpenDialogWindow::GoUp);
-    connect(list_, &TFileListView::ParentRequested, this, &TOpenDialogWindow::GoUp);
-    connect(homeButton_, &QToolButton::clicked, this, [this] { OpenFolder(HomeFolder(), true); });
-    connect(places_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        OpenFolder(item->data(kFolderRole).toByteArray().toStdString(), true);
-    });
-    connect(pathBox_, &QLineEdit::textEdited, this, &TOpenDialogWindow::UpdateCompletion);
-    // The one way a typed folder is opened: the box's Return, whether the completion list
-    // took the key first or not. The completion's choice itself only fills the box.
-    connect(pathBox_, &QLineEdit::returnPressed, this, &TOpenDialogWindow::GoToTypedFolder);
+    connect(
+        pathBar_, &TPathBar::FolderRequested, this,
+        [this](const std::string& folder, bool keepHistory) { OpenFolder(folder, keepHistory); });
+    connect(list_, &TFileListView::ParentRequested, pathBar_, &TPathBar::GoUp);
+    connect(places_, &TPlacesPanel::FolderChosen, this,
+            [this](const std::string& folder) { OpenFolder(folder, true); });
+    connect(places_, &TPlacesPanel::VolumeGone, this, &TOpenDialogWindow::ShowVolumeGone);
+    connect(typedChoice_, &TTypedChoice::FilesChosen, this,
+            [this](const std::vector<std::string>& paths) { AcceptChoice(paths); });
+    connect(typedChoice_, &TTypedChoice::FolderChosen, this, &TOpenDialogWindow::OpenTypedFolder);
+    connect(typedChoice_, &TTypedChoice::Refused, this, &TOpenDialogWindow::Warn);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TOpenDialogWindow::ShowSelection);
     connect(list_, &TFileListView::ConfirmRequested, this, &TOpenDialogWindow::ConfirmFromList);
     connect(list_, &QAbstractItemView::doubleClicked, this, &TOpenDialogWindow::ConfirmFromList);
+    QHeaderView* header = list_->header();
     connect(header, &QHeaderView::sortIndicatorChanged, this, [](int column, Qt::SortOrder order) {
         KeepDialogSettings({{}, column, order});
     });
@@ -264,15 +226,6 @@ TOpenDialogWindow::TOpenDialogWindow(QWidget* owner) : QDialog(owner) {
     connect(openButton_, &QPushButton::clicked, this, &TOpenDialogWindow::Confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(progressTimer_, &QTimer::timeout, this, &TOpenDialogWindow::ShowProgress);
-
-    status_->setText(QStringLiteral("Чтение папки…"));
-    RunOffGuiThread(this, FindStart, [this](TStart start) {
-        const QSignalBlocker quiet(list_->header()); // the kept sort needs no keeping again
-        list_->sortByColumn(start.kept.sortColumn, start.kept.sortOrder);
-        OpenFolder(start.folder, false);
-    });
-    ReadPlacesAgain();
-    fileNameBox_->setFocus();
 }
 
 TOpenDialogWindow::~TOpenDialogWindow() {
@@ -280,6 +233,14 @@ TOpenDialogWindow::~TOpenDialogWindow() {
     if (job_)
         job_->stop = true;
     StopShotTimeRead();
+}
+
+bool TOpenDialogWindow::IsBusy() const {
+    return reading_ || typedChoice_->IsChecking() || confirmAfterShotSort_ || warning_;
+}
+
+bool TOpenDialogWindow::IsReadingPlaces() const {
+    return places_->IsReading();
 }
 
 void TOpenDialogWindow::showEvent(QShowEvent* event) {
@@ -303,44 +264,27 @@ void TOpenDialogWindow::keyPressEvent(QKeyEvent* event) {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // The path box's own Return has opened its folder; everywhere else Return confirms.
-        if (focusWidget() != pathBox_)
+        if (focusWidget() != pathBar_->Box())
             Confirm();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-bool TOpenDialogWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Outside the path box, the box names the folder whose entries the list shows.
-    if (watched == pathBox_ && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        ShowFolderInPathBox();
-    return QDialog::eventFilter(watched, event);
-}
-
-void TOpenDialogWindow::ShowFolderInPathBox() {
-    completer_->popup()->hide();
-    pathBox_->setText(Shown(folder_));
-}
-
-void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory) {
+void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory, bool fallback) {
     if (job_)
         job_->stop = true; // the read of the folder left ends by itself
     job_ = std::make_shared<TReadJob>();
     StopShotTimeRead();
     confirmAfterShotSort_ = false;
     job_->left = folder_;
-    job_->keptInHistory = keepHistory && folder != folder_ && !folder_.empty();
-    if (job_->keptInHistory)
-        history_.push_back(folder_);
+    job_->fallback = fallback;
+    job_->keptInHistory = pathBar_->ShowFolder(folder, keepHistory);
     folder_ = folder;
+    places_->SetFolderShown(folder_);
     reading_ = true;
     readError_ = 0;
-    ShowFolderInPathBox();
-    backButton_->setEnabled(!history_.empty());
-    upButton_->setEnabled(folder_ != "/");
     model_->SetEntries({}, 0);
-    completionsFolder_.clear();
     ShowSelection();
 
     RunOffGuiThread(
@@ -350,38 +294,15 @@ void TOpenDialogWindow::OpenFolder(const std::string& folder, bool keepHistory) 
     progressTimer_->start();
 }
 
-void TOpenDialogWindow::GoUp() {
-    if (folder_ != "/")
-        OpenFolder(ParentFolder(folder_), true);
-}
-
-void TOpenDialogWindow::GoBack() {
-    if (history_.empty())
-        return;
-    const std::string folder = history_.back();
-    history_.pop_back();
-    OpenFolder(folder, false);
-}
-
 void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job, TFolderListing& listing) {
     if (job != job_)
         return; // a folder left before its read was done
     progressTimer_->stop();
     progress_->hide();
-    if (!listing.opened && (listing.error == ENOENT || listing.error == ENOTDIR)) {
-        // Back to the folder shown before, as if this one had never been asked for.
-        const std::string missing = folder_;
-        if (job->keptInHistory && !history_.empty())
-            history_.pop_back();
-        if (!job->left.empty()) {
-            folder_ = job->left;
-            OpenFolder(folder_, false);
-        } else {
-            reading_ = false;
-            readError_ = listing.error;
-            ShowCounts();
-        }
-        Warn(QStringLiteral("%1\nПапка не найдена.").arg(Shown(missing)));
+    const bool gone = listing.error == ENOENT || listing.error == ENOTDIR;
+    // A folder asked for that is not found, or the folder shown that can be read no more.
+    if (!listing.opened && (gone || job->left == folder_ || job->fallback) && folder_ != "/") {
+        LeaveFailedFolder(*job, listing.error);
         return;
     }
     reading_ = false;
@@ -391,6 +312,25 @@ void TOpenDialogWindow::ShowListing(const std::shared_ptr<TReadJob>& job, TFolde
     StartShotTimeRead();
     ShowCounts();
     ShowSelection();
+}
+
+void TOpenDialogWindow::LeaveFailedFolder(const TReadJob& job, int error) {
+    const std::string failed = folder_;
+    if (job.keptInHistory)
+        pathBar_->DropLastKept();
+    // Back to the folder shown before, as if this one had never been asked for; else, when the
+    // folder shown itself fails, to the nearest folder above it that can be read. The dialog's
+    // own steps warn no more: one failure gives one warning, however far the dialog climbs.
+    const bool backToLeft = !job.fallback && !job.left.empty() && job.left != failed;
+    const bool warn = !job.fallback;
+    OpenFolder(backToLeft ? job.left : ParentFolder(failed), false, true);
+    if (!warn)
+        return;
+    const QString why =
+        error == ENOENT || error == ENOTDIR
+            ? QStringLiteral("Папка не найдена.")
+            : QStringLiteral("Папку не удалось прочитать: %1.").arg(SystemErrorText(error));
+    Warn(QStringLiteral("%1\n%2").arg(Shown(failed), why));
 }
 
 void TOpenDialogWindow::StartShotTimeRead() {
@@ -621,7 +561,7 @@ void TOpenDialogWindow::ConfirmFromList() {
 }
 
 void TOpenDialogWindow::Confirm() {
-    if (checkingNames_ || confirmAfterShotSort_)
+    if (typedChoice_->IsChecking() || confirmAfterShotSort_)
         return;
     const QString text = fileNameBox_->text();
     if (!selectionText_.isEmpty() && text == selectionText_ && model_->IsShotSortWaiting()) {
@@ -635,81 +575,17 @@ void TOpenDialogWindow::Confirm() {
         AcceptChoice(SelectedFilePaths());
         return;
     }
-    // A text that is the name of an entry is that entry, quotes or blanks and all.
-    const bool isOneName = !reading_ && !text.isEmpty() &&
-                           (text.contains(QChar::ReplacementCharacter)
-                                ? !ListedNamesShownAs(text).empty()
-                                : model_->HasEntryNamed(QFile::encodeName(text).toStdString()));
-    const QStringList names = isOneName ? QStringList{text} : ParseFileNames(text);
-    if (names.isEmpty()) {
-        const QModelIndex current = list_->currentIndex();
-        if (list_->hasFocus() && current.isValid() && current.row() < model_->FirstFileRow())
-            OpenFolder(PathInFolder(model_->EntryAt(current.row()).name), true);
+    if (typedChoice_->Choose(text, folder_, *model_, !reading_))
         return;
-    }
-    std::vector<std::string> paths;
-    for (const QString& name : names) {
-        if (!name.contains(QChar::ReplacementCharacter)) {
-            paths.push_back(TypedPath(name));
-            continue;
-        }
-        // A name shown with replacement characters stands for the bytes it was made from,
-        // when only one entry shows so.
-        const std::vector<std::string> listed = ListedNamesShownAs(name);
-        if (listed.size() > 1) {
-            Warn(QStringLiteral("%1\nТак показаны имена нескольких файлов этой папки (%2): их "
-                                "байты не в UTF-8, и по набранному имени не понять, какой из "
-                                "них выбран. Выберите файл в списке.")
-                     .arg(name)
-                     .arg(listed.size()));
-            return;
-        }
-        paths.push_back(listed.empty() ? TypedPath(name) : PathInFolder(listed.front()));
-    }
-    // Whether each is a file or a folder is asked off the GUI thread: the names may lie on
-    // a volume that does not answer.
-    checkingNames_ = true;
-    RunOffGuiThread(
-        this,
-        [paths] {
-            std::vector<TKind> kinds;
-            for (const std::string& path : paths) {
-                struct stat status {};
-                if (stat(path.c_str(), &status) == 0) {
-                    kinds.push_back(S_ISDIR(status.st_mode) ? TKind::Folder : TKind::File);
-                } else { // a broken link is still a name in the folder that can be renamed
-                    kinds.push_back(lstat(path.c_str(), &status) == 0 ? TKind::File
-                                                                      : TKind::Missing);
-                }
-            }
-            return kinds;
-        },
-        [this, names, paths](std::vector<TKind> kinds) {
-            ChooseChecked(names, paths, kinds);
-            checkingNames_ = false;
-        });
+    const QModelIndex current = list_->currentIndex();
+    if (list_->hasFocus() && current.isValid() && current.row() < model_->FirstFileRow())
+        OpenFolder(PathInFolder(model_->EntryAt(current.row()).name), true);
 }
 
-void TOpenDialogWindow::ChooseChecked(const QStringList& names,
-                                      const std::vector<std::string>& paths,
-                                      const std::vector<TKind>& kinds) {
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (kinds[i] == TKind::Folder && paths.size() == 1) {
-            OpenFolder(paths[i], true);
-            fileNameBox_->clear();
-            selectionText_.clear();
-            return;
-        }
-        if (kinds[i] != TKind::File) {
-            const QString problem = kinds[i] == TKind::Folder
-                                        ? QStringLiteral("Это папка, а не файл.")
-                                        : QStringLiteral("Файл не найден.");
-            Warn(QStringLiteral("%1\n%2\nПроверьте, правильно ли указано имя файла.")
-                     .arg(names[static_cast<qsizetype>(i)], problem));
-            return;
-        }
-    }
-    AcceptChoice(paths);
+void TOpenDialogWindow::OpenTypedFolder(const std::string& folder) {
+    OpenFolder(folder, true);
+    fileNameBox_->clear();
+    selectionText_.clear();
 }
 
 void TOpenDialogWindow::AcceptChoice(std::vector<std::string> paths) {
@@ -720,138 +596,39 @@ void TOpenDialogWindow::AcceptChoice(std::vector<std::string> paths) {
     accept();
 }
 
+void TOpenDialogWindow::ShowVolumeGone(const std::string& volume, const std::string& gone,
+                                       const std::string& nearest) {
+    if (folder_ != gone)
+        return; // the user has gone elsewhere meanwhile
+    OpenFolder(nearest, false);
+    Warn(QStringLiteral("Носитель «%1» больше не доступен: папка\n%2\nпропала. Показана папка %3.")
+             .arg(Shown(volume.substr(volume.rfind('/') + 1)), Shown(gone), Shown(nearest)));
+}
+
 void TOpenDialogWindow::Warn(const QString& text) {
-    QMessageBox::warning(this, windowTitle(), text);
-    // Back to the box, to mend a name or type the next.
-    activateWindow();
-    fileNameBox_->setFocus();
-}
-
-void TOpenDialogWindow::GoToTypedFolder() {
-    const std::string path = TypedPath(pathBox_->text());
-    if (path == folder_) {
-        ShowFolderInPathBox();
-    } else {
-        OpenFolder(path, true);
-    }
-}
-
-void TOpenDialogWindow::UpdateCompletion(const QString& text) {
-    const QString folderText = text.left(text.lastIndexOf(QLatin1Char('/')) + 1);
-    if (folderText.isEmpty() || folderText == completionsFolder_)
+    // Opened, not run in a loop of its own: a failed read that comes while it is shown is not
+    // taken inside it, and it is the only box until it is answered.
+    if (warning_)
         return;
-    completionsFolder_ = folderText;
-    const std::string folder = TypedPath(folderText);
-    if (folder == folder_ && !reading_) {
-        std::vector<std::string> names;
-        for (int row = 0; row < model_->FirstFileRow(); ++row)
-            names.push_back(model_->EntryAt(row).name);
-        ShowCompletions(folderText, names);
-        return;
-    }
-    completions_->setStringList({});
-    RunOffGuiThread(
-        this,
-        [folder, withHidden = hiddenBox_->isChecked()] {
-            return ReadSubfolderNames(folder, withHidden);
-        },
-        [this, folderText](std::vector<std::string> names) {
-            if (folderText == completionsFolder_)
-                ShowCompletions(folderText, names);
-        });
+    warning_ = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    warning_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(warning_, &QDialog::finished, this, [this] {
+        // Back to the box, to mend a name or type the next.
+        activateWindow();
+        fileNameBox_->setFocus();
+    });
+    warning_->open();
 }
 
-void TOpenDialogWindow::ShowCompletions(const QString& folderText,
-                                        const std::vector<std::string>& names) {
-    QStringList paths;
-    for (const std::string& name : names)
-        paths << folderText + Shown(name) + QLatin1Char('/');
-    paths.sort();
-    completions_->setStringList(paths);
-    if (pathBox_->hasFocus() && pathBox_->text().startsWith(folderText)) {
-        completer_->setCompletionPrefix(pathBox_->text());
-        completer_->complete();
-    }
-}
-
-void TOpenDialogWindow::ReadPlacesAgain() {
-    if (placesReading_) {
-        placesAgain_ = true;
-        return;
-    }
-    placesReading_ = true;
-    placesAgain_ = false;
-    const bool watchNeeded = mountWatch_ == nullptr;
-    RunOffGuiThread(
-        this,
-        [watchNeeded] {
-            auto places = std::make_shared<TPlaces>(ReadPlaces());
-            // The kernel marks this file with POLLPRI whenever the mount table changes.
-            const int table =
-                watchNeeded ? ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC) : -1;
-            return std::make_pair(places, table);
-        },
-        [this](std::pair<std::shared_ptr<TPlaces>, int> read) {
-            if (read.second >= 0 && !mountWatch_) {
-                mountTable_.Reset(read.second);
-                mountWatch_ =
-                    new QSocketNotifier(mountTable_.Get(), QSocketNotifier::Exception, this);
-                connect(mountWatch_, &QSocketNotifier::activated, this,
-                        &TOpenDialogWindow::ReadPlacesAgain);
-            } else if (read.second >= 0) {
-                ::close(read.second);
-            }
-            placesReading_ = false;
-            ShowPlaces(*read.first);
-            if (placesAgain_)
-                ReadPlacesAgain();
-        });
-}
-
-void TOpenDialogWindow::ShowPlaces(TPlaces& read) {
-    places_->clear();
-    for (const TPlace& place : read.places) {
-        const QStyle::StandardPixmap icon = place.isVolume                 ? QStyle::SP_DriveHDIcon
-                                            : place.folder == "/"          ? QStyle::SP_ComputerIcon
-                                            : place.folder == HomeFolder() ? QStyle::SP_DirHomeIcon
-                                                                           : QStyle::SP_DirIcon;
-        auto* item = new QListWidgetItem(style()->standardIcon(icon), place.name, places_);
-        item->setData(kFolderRole, QByteArray::fromStdString(place.folder));
-        item->setToolTip(place.toolTip);
-    }
-    // The folder shown was on a volume that has gone: show the nearest folder that is left.
-    const std::string volume = MountPointOf(folder_, mountPoints_);
-    const bool volumeGone = !mountPoints_.empty() && volume != "/" &&
-                            std::find(read.mountPoints.begin(), read.mountPoints.end(), volume) ==
-                                read.mountPoints.end();
-    mountPoints_ = std::move(read.mountPoints);
-    if (!volumeGone)
-        return;
-    const std::string gone = folder_;
-    RunOffGuiThread(
-        this, [volume] { return NearestExistingFolder(ParentFolder(volume)); },
-        [this, gone, volume](std::string nearest) {
-            if (folder_ != gone)
-                return; // the user has gone elsewhere meanwhile
-            OpenFolder(nearest, false);
-            Warn(
-                QStringLiteral("Носитель «%1» больше не доступен: папка\n%2\n"
-                               "пропала. Показана папка %3.")
-                    .arg(Shown(volume.substr(volume.rfind('/') + 1)), Shown(gone), Shown(nearest)));
-        });
-}
-
-std::vector<std::string> TOpenDialogWindow::ListedNamesShownAs(const QString& shown) const {
-    return model_->NamesShownAs(shown);
+bool TOpenDialogWindow::KnownSubfolders(const std::string& folder,
+                                        std::vector<std::string>& names) const {
+    if (folder != folder_ || reading_)
+        return false;
+    for (int row = 0; row < model_->FirstFileRow(); ++row)
+        names.push_back(model_->EntryAt(row).name);
+    return true;
 }
 
 std::string TOpenDialogWindow::PathInFolder(const std::string& name) const {
     return folder_ == "/" ? "/" + name : folder_ + "/" + name;
-}
-
-std::string TOpenDialogWindow::TypedPath(const QString& typed) const {
-    QString name = typed;
-    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
-        name = QDir::homePath() + name.mid(1);
-    return ResolvePath(folder_, QFile::encodeName(name).toStdString());
 }

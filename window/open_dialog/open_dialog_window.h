@@ -1,13 +1,12 @@
 // The program's open dialog: the places «Места» beside a folder's entries in a list, read off
-// the GUI thread and sortable by name, size, date or the time a photo was taken; a path box with
+// the GUI thread and sortable by name, size, date or the time a photo was taken; a path bar with
 // «Вверх», «Назад» and home, a file-name box for typed names, hidden files on Ctrl+H. The choice is
 // the exact paths, as the file system's bytes, in typed or in the list's order. No call of it waits
-// for the disk.
+// for the disk. The window holds the frame: the parts beside the list speak to it by signals.
 #pragma once
 
-#include "handles/file_descriptor.h"
-
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -16,21 +15,19 @@
 #include <vector>
 
 class QCheckBox;
-class QCompleter;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
-class QSocketNotifier;
-class QStringListModel;
 class QTimer;
-class QToolButton;
 class TFileListView;
 class TFolderModel;
+class TPathBar;
+class TPlacesPanel;
 class TShotTimeCache;
+class TTypedChoice;
 struct TFolderListing;
-struct TPlaces;
 struct TShotReadProgress;
 struct TShotResult;
 
@@ -51,21 +48,19 @@ public:
     // folder to start at).
     const std::string& Folder() const { return folder_; }
     bool IsReading() const { return reading_; }
-    // True while it reads, or looks up the names typed.
-    // True while it reads, looks up the names typed, or holds a choice until the sort by shot
-    // time it waits for is done.
-    bool IsBusy() const { return reading_ || checkingNames_ || confirmAfterShotSort_; }
+    // True while it reads, looks up the names typed, holds a choice until the sort by shot
+    // time it waits for is done, or waits for its warning to be answered.
+    bool IsBusy() const;
     // True while the shot times of the folder's photos are being read.
     bool IsReadingShotTimes() const { return shotJob_ != nullptr; }
     // True while the places are being read.
-    bool IsReadingPlaces() const { return placesReading_; }
+    bool IsReadingPlaces() const;
 
     // A list of this many files or fewer shows their names in the file-name box.
     static constexpr int kNamesShownAtMost = 100;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -74,13 +69,15 @@ private:
         std::atomic<std::int64_t> read{0};
         std::string left; // the folder shown before, to go back to if this one is not found
         bool keptInHistory = false;
+        bool fallback = false; // the dialog came here on its own from a folder it could not read
     };
-    enum class TKind { Missing, File, Folder };
     struct TShotJob;
 
-    void OpenFolder(const std::string& folder, bool keepHistory);
-    void GoUp();
-    void GoBack();
+    void MakeList();
+    void MakeLayout();
+    void Connect();
+    void OpenFolder(const std::string& folder, bool keepHistory, bool fallback = false);
+    void LeaveFailedFolder(const TReadJob& job, int error);
     void ShowListing(const std::shared_ptr<TReadJob>& job, TFolderListing& listing);
     void ShowProgress();
     void StartShotTimeRead();
@@ -91,35 +88,24 @@ private:
     QString ShotProgressText() const;
     void ShowCounts();
     void ShowSelection();
-    void ShowFolderInPathBox();
     void ConfirmFromList();
     void Confirm();
-    void ChooseChecked(const QStringList& names, const std::vector<std::string>& paths,
-                       const std::vector<TKind>& kinds);
+    void OpenTypedFolder(const std::string& folder);
     void AcceptChoice(std::vector<std::string> paths);
-    void GoToTypedFolder();
-    void UpdateCompletion(const QString& text);
-    void ShowCompletions(const QString& folderText, const std::vector<std::string>& names);
-    void ReadPlacesAgain();
-    void ShowPlaces(TPlaces& places);
+    void ShowVolumeGone(const std::string& volume, const std::string& gone,
+                        const std::string& nearest);
+    // One box at a time, never a loop of its own: a warning while one is shown is dropped.
     void Warn(const QString& text);
+    bool KnownSubfolders(const std::string& folder, std::vector<std::string>& names) const;
     // The selected files' rows in list order; for a selection small enough to name.
     std::vector<int> SelectedFileRows() const;
     std::vector<std::string> SelectedFilePaths() const;
     std::int64_t SelectedFileCount() const;
     std::string PathInFolder(const std::string& name) const;
-    // The listed entries whose name shows as `shown`: the bytes of each.
-    std::vector<std::string> ListedNamesShownAs(const QString& shown) const;
-    std::string TypedPath(const QString& typed) const;
 
-    QListWidget* places_;
-    QLineEdit* pathBox_;
-    QCompleter* completer_;
-    QStringListModel* completions_;
-    QString completionsFolder_;
-    QToolButton* backButton_;
-    QToolButton* upButton_;
-    QToolButton* homeButton_;
+    TPlacesPanel* places_;
+    TPathBar* pathBar_;
+    TTypedChoice* typedChoice_;
     TFileListView* list_;
     TFolderModel* model_;
     QLabel* status_;
@@ -129,23 +115,16 @@ private:
     QCheckBox* hiddenBox_;
     QPushButton* openButton_;
     QPushButton* cancelButton_;
+    QPointer<QMessageBox> warning_; // the warning shown, until it is answered
 
     std::string folder_;
     bool reading_ = true;
-    int readError_ = 0;                // of the folder shown
-    std::vector<std::string> history_; // folders shown before, for «Назад»
-    QString selectionText_;            // what the file-name box shows for the list's selection
+    int readError_ = 0;     // of the folder shown
+    QString selectionText_; // what the file-name box shows for the list's selection
     std::vector<std::string> chosen_;
     std::shared_ptr<TReadJob> job_;
-    bool checkingNames_ = false; // typed names are being looked up
 
     std::shared_ptr<TShotJob> shotJob_;         // the read of shot times under way
     std::shared_ptr<TShotTimeCache> shotCache_; // every date read while the dialog lives
     bool confirmAfterShotSort_ = false;
-
-    bool placesReading_ = false;
-    bool placesAgain_ = false; // the mount table changed while the places were read
-    std::vector<std::string> mountPoints_;
-    TFileDescriptor mountTable_;
-    QSocketNotifier* mountWatch_ = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "window/open_dialog/places.h"
 
 #include "window/open_dialog/byte_path.h"
-#include "window/open_dialog/mount_table.h"
 #include "window/open_dialog/size_text.h"
+#include "window/open_dialog/user_volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,8 @@ std::string UserName() {
 TPlaces ReadPlaces() {
     TPlaces result;
     const std::string home = Bytes(QDir::homePath());
-    result.places.push_back({QStringLiteral("Домашняя папка"), home, Shown(home), false});
+    result.places.push_back(
+        {QStringLiteral("Домашняя папка"), home, Shown(home), QStyle::SP_DirHomeIcon});
     for (const QStandardPaths::StandardLocation location :
          {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
           QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation,
@@ -50,10 +51,11 @@ TPlaces ReadPlaces() {
         // A folder the user has not got is set to the home folder itself.
         if (!folder.empty() && folder != home && IsFolder(folder)) {
             result.places.push_back(
-                {QStandardPaths::displayName(location), folder, Shown(folder), false});
+                {QStandardPaths::displayName(location), folder, Shown(folder), QStyle::SP_DirIcon});
         }
     }
-    result.places.push_back({QStringLiteral("Файловая система"), "/", QStringLiteral("/"), false});
+    result.places.push_back(
+        {QStringLiteral("Файловая система"), "/", QStringLiteral("/"), QStyle::SP_ComputerIcon});
 
     std::ifstream table("/proc/self/mountinfo");
     const std::vector<TMount> mounts =
@@ -70,7 +72,7 @@ TPlaces ReadPlaces() {
             tip += QStringLiteral("\nСвободно %1 из %2")
                        .arg(SizeText(volume.bytesAvailable()), SizeText(volume.bytesTotal()));
         }
-        result.places.push_back({name, mount.mountPoint, tip, true});
+        result.places.push_back({name, mount.mountPoint, tip, QStyle::SP_DriveHDIcon});
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStyle>
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ struct TPlace {
     QString name;
     std::string folder; // as bytes
     QString toolTip;
-    bool isVolume = false;
+    QStyle::StandardPixmap icon = QStyle::SP_DirIcon; // the style's icon for its kind
 };
 
 struct TPlaces {

@@ -41,13 +41,14 @@ QString RecoveryMessageText(const TRecovery& recovery) {
     return text;
 }
 
-void ShowRecoveryMessage(const TRecovery& recovery) {
+void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window) {
     const QString text = RecoveryMessageText(recovery);
     if (text.isEmpty())
         return;
     const bool allPutRight = recovery.notPutRight.empty() && recovery.unreadable.empty();
     QMessageBox box(allPutRight ? QMessageBox::Information : QMessageBox::Warning,
-                    QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+                    QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("RecoveryMessage"));
+    box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -9,5 +9,7 @@
 // Empty when there is nothing to tell: no journal acted on, none unreadable.
 QString RecoveryMessageText(const TRecovery& recovery);
 
-// The message in a box of the application's title, if there is anything to tell.
-void ShowRecoveryMessage(const TRecovery& recovery);
+class QWidget;
+
+// The message in a box of the application's title over `window`, if there is anything to tell.
+void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window);

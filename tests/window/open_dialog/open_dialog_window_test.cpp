@@ -6,6 +6,7 @@
 #include "tests/window/open_dialog/dialog_driver.h"
 
 #include "window/open_dialog/folder_reader.h"
+#include "window/open_dialog/places_panel.h"
 #include "window/open_dialog/size_text.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QSizeGrip>
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,11 @@ void WriteFileAt(const std::string& folder, const std::string& name, std::size_t
     std::ofstream(folder + "/" + name) << content;
     const timespec times[2] = {{modified, 0}, {modified, 0}};
     utimensat(AT_FDCWD, (folder + "/" + name).c_str(), times, 0);
+}
+
+// The descriptors the process holds.
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
 }
 
 QLineEdit* PathBox(TOpenDialogWindow* dialog) {
@@ -493,6 +500,100 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(after), QByteArray::fromStdString(root_));
     }
 
+    // The folder shown fails under the dialog (removed with or without its parent, or no longer
+    // readable) and F5 reads it again: one warning, and the dialog shows the nearest folder
+    // above it that can be read, and takes a choice there at once.
+    void folderShownFailsOnF5_data() {
+        QTest::addColumn<QString>("removed"); // under the top folder; empty: only made unreadable
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("rows"); // shown there
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("removed") << "mid/shown"
+                                 << "mid" << QStringList{"mid.txt"} << "Папка не найдена.";
+        QTest::newRow("removed with its parent")
+            << "mid"
+            << "" << QStringList{"top.txt"} << "Папка не найдена.";
+        QTest::newRow("unreadable")
+            << ""
+            << "mid" << QStringList{"shown", "mid.txt"} << "Папку не удалось прочитать";
+    }
+
+    void folderShownFailsOnF5() {
+        QFETCH(QString, removed);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, warning);
+        QTemporaryDir top;
+        const std::string topBytes = Bytes(QDir::cleanPath(top.path()));
+        QVERIFY(QDir(top.path()).mkpath(QStringLiteral("mid/shown")));
+        WriteFile(topBytes, "top.txt");
+        WriteFile(topBytes + "/mid", "mid.txt");
+        WriteFile(topBytes + "/mid/shown", "shown.txt");
+        const std::string shownFolder = topBytes + "/mid/shown";
+        auto failing = std::make_shared<std::atomic<bool>>(false);
+        SetFolderReadHook([shownFolder, failing](const std::string& folder) {
+            return *failing && folder == shownFolder ? EACCES : 0;
+        });
+        std::string before, after;
+        QStringList rowsAfter;
+        const TOutcome outcome =
+            UseDialog(top.path() + "/mid/shown", [&](TOpenDialogWindow* dialog) {
+                before = dialog->Folder();
+                if (removed.isEmpty()) {
+                    *failing = true;
+                } else {
+                    QVERIFY(QDir(top.path() + "/" + removed).removeRecursively());
+                }
+                Key(Qt::Key_F5);
+                QVERIFY(WaitShown(dialog));
+                after = dialog->Folder();
+                rowsAfter = ShownRows(dialog);
+                QTest::mouseClick(Child(dialog, "fileNameBox"), Qt::LeftButton);
+                Keys(expected.isEmpty() ? QStringLiteral("top.txt") : QStringLiteral("mid.txt"));
+                Key(Qt::Key_Return);
+            });
+        SetFolderReadHook({});
+        QCOMPARE(QByteArray::fromStdString(before), QByteArray::fromStdString(shownFolder));
+        const std::string wanted = expected.isEmpty() ? topBytes : topBytes + "/" + Bytes(expected);
+        QCOMPARE(QByteArray::fromStdString(after), QByteArray::fromStdString(wanted));
+        QCOMPARE(outcome.warnings.size(), 1);
+        QVERIFY2(outcome.warnings[0].contains(warning), qPrintable(outcome.warnings[0]));
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(rowsAfter, rows);
+        const std::string chosen = expected.isEmpty() ? "/top.txt" : "/mid/mid.txt";
+        QCOMPARE(outcome.encoded, std::vector<std::string>{topBytes + chosen});
+    }
+
+    // A dialog closed while its places are read: the mount table opened for the watch is closed
+    // with the places that nobody takes.
+    void placesReadWhenTheDialogClosesLeakNothing() {
+        auto settle = [](TOpenDialogWindow* dialog) {
+            return QTest::qWaitFor(
+                [dialog] { return !dialog->IsReadingPlaces() && !dialog->IsBusy(); }, 5000);
+        };
+        // Once first, for whatever Qt opens and keeps on its first dialog.
+        auto warmUp = std::make_unique<TOpenDialogWindow>(nullptr);
+        QVERIFY(settle(warmUp.get()));
+        warmUp.reset();
+        QTest::qWait(50);
+        const int before = OpenDescriptors();
+        auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        SetPlacesReadHook([entered, released] {
+            *entered = true;
+            while (!*released)
+                usleep(1000);
+        });
+        auto dialog = std::make_unique<TOpenDialogWindow>(nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return entered->load(); }, 5000));
+        const int whileRead = OpenDescriptors();
+        dialog.reset();
+        *released = true;
+        SetPlacesReadHook({});
+        QVERIFY2(whileRead > before, "the mount table is open while the places are read");
+        QTRY_COMPARE(OpenDescriptors(), before);
+    }
+
     // What a screen reader tells of the list and of the size grip.
     void accessibleNames() {
         QString listName, gripName;
@@ -519,7 +620,7 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << "0 байт";
-        QTest::newRow("bytes") << qint64(1023) << "1023 байт";
+        QTest::newRow("bytes") << qint64(1023) << "1023 байта";
         QTest::newRow("kilobytes") << qint64(2000) << "2,0 КБ";
         QTest::newRow("just under a megabyte") << qint64(1048575) << "1,0 МБ";
         QTest::newRow("megabytes") << qint64(12900000) << "12,3 МБ";

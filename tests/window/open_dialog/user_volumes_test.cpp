@@ -1,6 +1,6 @@
 // The mount table read from recorded /proc/self/mountinfo texts, and which of its mounts the
 // dialog's places show for the user "anna" (uid 1000, home /home/anna).
-#include "window/open_dialog/mount_table.h"
+#include "window/open_dialog/user_volumes.h"
 
 #include <QTest>
 
@@ -30,7 +30,7 @@ const char* const kDesktop =
 
 } // namespace
 
-class MountTableTest : public QObject {
+class UserVolumesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(MountTableTest)
-#include "mount_table_test.moc"
+QTEST_APPLESS_MAIN(UserVolumesTest)
+#include "user_volumes_test.moc"

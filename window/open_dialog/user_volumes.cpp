@@ -1,4 +1,4 @@
-#include "window/open_dialog/mount_table.h"
+#include "window/open_dialog/user_volumes.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,0 +1,173 @@
+#include "engine/name_limit.h"
+
+#include "engine/mount_table.h"
+#include "engine/rename_in_place.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+// f_type of the kernel's file systems that count a name in UTF-16 units (linux/magic.h).
+constexpr std::int64_t kMsdosMagic = 0x4d44; // vfat and msdos
+constexpr std::int64_t kExfatMagic = 0x2011BAB0;
+constexpr std::int64_t kNtfsMagic = 0x5346544e;  // ntfs
+constexpr std::int64_t kNtfs3Magic = 0x7366746e; // ntfs3
+constexpr std::int64_t kFuseMagic = 0x65735546;
+// Their long names hold 255 units; f_namelen gives the bytes a local code page may need.
+constexpr std::int64_t kUtf16NameMax = 255;
+
+// A FUSE file system on a block device is exFAT or NTFS in practice (exfat-fuse, ntfs-3g);
+// one named by its subtype tells which.
+bool FuseCountsUtf16(std::string_view mountType) {
+    return mountType == "fuseblk" || mountType.starts_with("fuseblk.") ||
+           mountType == "fuse.exfat" || mountType == "fuse.ntfs-3g" || mountType == "fuse.ntfs";
+}
+
+// The mount table's type of the mount of `device`; empty when it is not there.
+std::string MountTypeOf(dev_t device) {
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    for (const TMount& mount : ParseMountInfo(
+             {std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()})) {
+        if (mount.device == wanted) {
+            return mount.fsType;
+        }
+    }
+    return {};
+}
+
+// The bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that begins none.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead < 0xC2) {
+        return 0;
+    }
+    if (lead < 0xE0) {
+        return 2;
+    }
+    if (lead < 0xF0) {
+        return 3;
+    }
+    return lead < 0xF5 ? 4 : 0;
+}
+
+// The longest of the names that `compose` gives the files of `selection`, as stored.
+template <typename TCompose>
+std::int64_t LongestName(const TSelection& selection, TNameUnit unit, TCompose compose) {
+    std::int64_t longest = 0;
+    std::string newName;
+    const auto held = static_cast<std::int64_t>(selection.paths.size());
+    for (std::int32_t i = 0; i < selection.count && i < held; ++i) {
+        const std::string_view bareName = BareName(selection.paths[static_cast<std::size_t>(i)]);
+        newName.clear();
+        if (compose(i, bareName, newName)) {
+            longest = std::max(longest, NameLength(StoredNewName(bareName, newName), unit));
+        }
+    }
+    return longest;
+}
+
+} // namespace
+
+std::int64_t NameLength(std::string_view name, TNameUnit unit) {
+    if (unit == nuBytes) {
+        return static_cast<std::int64_t>(name.size());
+    }
+    std::int64_t units = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const std::size_t length = SequenceLength(lead);
+        bool wellFormed = length > 0 && i + length <= name.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            wellFormed = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+        }
+        if (!wellFormed) {
+            ++units;
+            ++i;
+            continue;
+        }
+        // Beyond the Basic Multilingual Plane a character takes a surrogate pair.
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
+TNameLimit NameLimitOf(std::int64_t fsType, std::int64_t nameMax, std::string_view mountType) {
+    const bool utf16 = fsType == kMsdosMagic || fsType == kExfatMagic || fsType == kNtfsMagic ||
+                       fsType == kNtfs3Magic ||
+                       (fsType == kFuseMagic && FuseCountsUtf16(mountType));
+    if (utf16) {
+        return {nameMax > 0 ? std::min(nameMax, kUtf16NameMax) : kUtf16NameMax, nuUtf16Units};
+    }
+    return {nameMax > 0 ? nameMax : 0, nuBytes};
+}
+
+TNameLimit FolderNameLimit(int folder) {
+    struct statfs system {};
+    if (fstatfs(folder, &system) != 0) {
+        return {};
+    }
+    std::string mountType;
+    struct stat status {};
+    if (static_cast<std::int64_t>(system.f_type) == kFuseMagic && fstat(folder, &status) == 0) {
+        mountType = MountTypeOf(status.st_dev);
+    }
+    return NameLimitOf(static_cast<std::int64_t>(system.f_type),
+                       static_cast<std::int64_t>(system.f_namelen), mountType);
+}
+
+TNameLimit SelectionNameLimit(const TSelection& selection) {
+    if (selection.paths.empty()) {
+        return {};
+    }
+    if (!selection.folders.empty() && selection.folders[0] && selection.folders[0]->Valid()) {
+        return FolderNameLimit(selection.folders[0]->Get());
+    }
+    const std::string& path = selection.paths[0];
+    const std::size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+    const TFileDescriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder.Valid() ? FolderNameLimit(folder.Get()) : TNameLimit();
+}
+
+bool NamePasses(std::int64_t length, const TNameLimit& limit) {
+    return limit.maximum == 0 || length <= limit.maximum;
+}
+
+std::int64_t LongestNumberedName(const TSelection& selection, std::string_view baseText,
+                                 std::int32_t firstNumber, bool twoDigit, TNameUnit unit) {
+    return LongestName(
+        selection, unit, [&](std::int32_t index, std::string_view bareName, std::string& newName) {
+            // Wrapping as the run's numbers do.
+            const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(firstNumber) +
+                                                          static_cast<std::uint32_t>(index));
+            ComposeNumberedName(baseText, number, twoDigit, bareName, newName);
+            return true;
+        });
+}
+
+std::int64_t LongestReplacedName(const TSelection& selection, std::string_view newExtension,
+                                 TNameUnit unit) {
+    // As the extension runs compose: the base before the last dot, a dot, the new extension.
+    return LongestName(selection, unit,
+                       [&](std::int32_t, std::string_view bareName, std::string& newName) {
+                           const TNameSplit split = SplitAtLastDot(bareName);
+                           if (split.dotPosition == 0) {
+                               return false;
+                           }
+                           newName = split.base;
+                           newName += '.';
+                           newName += newExtension;
+                           return true;
+                       });
+}

@@ -1,0 +1,78 @@
+#include "window/open_dialog/off_gui_thread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <vector>
+
+// Plain threads: Qt's QThread::create brings std::future, and with it a need of the dynamic
+// loader's thread-local storage, into the program.
+void StartOffGuiThread(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
+
+void RunInParallel(unsigned parts, const std::function<void(unsigned part)>& work) {
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < parts; ++part)
+        helpers.emplace_back(work, part);
+    if (parts > 0)
+        work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void TGuiReceiver::Post(std::function<void()> call) const {
+    // Qt's queued call to the application object, which outlives every dialog: the call is
+    // taken in the GUI thread's event loop, as every other event.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            application,
+            [guard = guard_, call = std::move(call)] {
+                if (*guard)
+                    call();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+TSerialQueue::~TSerialQueue() {
+    {
+        const std::lock_guard hold(lock_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TSerialQueue::Post(std::function<void()> job) {
+    {
+        const std::lock_guard hold(lock_);
+        jobs_.push_back(std::move(job));
+        if (!thread_.joinable())
+            thread_ = std::thread(&TSerialQueue::RunJobs, this);
+    }
+    changed_.notify_all();
+}
+
+void TSerialQueue::Flush() {
+    std::unique_lock hold(lock_);
+    changed_.wait(hold, [this] { return jobs_.empty() && !running_; });
+}
+
+void TSerialQueue::RunJobs() {
+    std::unique_lock hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return !jobs_.empty() || ending_; });
+        if (jobs_.empty())
+            return; // ending, and nothing is left to do
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        running_ = true;
+        hold.unlock();
+        job();
+        hold.lock();
+        running_ = false;
+        changed_.notify_all();
+    }
+}
