@@ -37,20 +37,22 @@ done
 
 count=5000
 mkdir "$card/DCIM"
-for ((i = 1; i <= count; i++)); do
-    printf 'photo %d\n' "$i" >"$card/DCIM/IMG_$i.JPG"
-done
+python3 - "$card/DCIM" "$count" <<'PY'
+import sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(1, count + 1):
+    with open("%s/IMG_%d.JPG" % (folder, i), "w") as photo:
+        photo.write("photo %d\n" % i)
+PY
 
 # Every photo under its old or its new name, once, and nothing else on the card.
 check_photos() {
-    local i found=0
-    for ((i = 1; i <= count; i++)); do
-        if [[ $(cat "$card/DCIM/IMG_$i.JPG" 2>/dev/null || cat "$card/DCIM/IMG_$i.jpg") == "photo $i" ]]; then
-            found=$((found + 1))
-        fi
-    done
-    [[ $found == "$count" && $(ls -A "$card/DCIM" | wc -l) == "$count" ]] ||
-        fail "$found of $count photos found; the card holds $(ls -A "$card/DCIM" | wc -l) entries"
+    local photos entries
+    photos=$(grep -r -H '' "$card/DCIM" |
+        sed -nE 's|^.*/IMG_([0-9]+)\.(JPG\|jpg):photo \1$|\1|p' | sort -u | wc -l)
+    entries=$(ls -A "$card/DCIM" | wc -l)
+    [[ $photos == "$count" && $entries == "$count" ]] ||
+        fail "$photos of $count photos found; the card holds $entries entries"
 }
 
 choose_all_and_lower() {
