@@ -14,8 +14,10 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
+#include <unistd.h>
 
 void SetUpApplication() {
     // The title is the application name and not a display name: on X11 Qt adds a display name
@@ -36,6 +38,22 @@ bool StopRunAndClose() {
         return false;
     Form1->close();
     return true;
+}
+
+// A run that does not end when stopped is blocked in the file system, on a card that does not
+// answer, and may never come back: joining it would hang the program. The process ends without
+// it. Everything of ours on disk is whole: the dialog's settings once their write has ended,
+// the run's journal, written under a passing name and renamed, which the next start finds
+// (a cut write of one is removed there), and every file renamed whole or put right from it.
+[[noreturn]] void EndWithoutTheRun(int status) {
+    // A call the card's driver has already taken keeps its thread, and with it the process and
+    // its connection to the display, until the card answers or is pulled: the windows leave the
+    // screen now, and the exit status follows once that thread is gone.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    WaitForDialogSettingsWritten();
+    _exit(status != 0 ? status : kStuckRunStatus);
 }
 
 } // namespace
@@ -69,6 +87,8 @@ int AppMain(int& argc, char** argv) {
         const TRecovery recovery = RecoverInterruptedRuns(RunJournalFolder);
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        QObject::connect(&Form1->RunProgress(), &TRunProgress::StopStuck,
+                         [&status] { EndWithoutTheRun(status); });
         Form1->show();
         QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery, Form1); });
         QApplication::exec();

@@ -53,12 +53,13 @@ void CountClick(std::int32_t& clicks, bool& flag) {
     }
 }
 
-// The first SelectionCount chosen files, as bytes that name them on disk.
-TSelection ChosenFiles(const TOpenDialog& dialog) {
+// The first SelectionCount chosen files, as bytes that name them on disk, with their folders,
+// which the run alone holds from here on.
+TSelection ChosenFiles(TOpenDialog& dialog) {
     TSelection selection;
     selection.paths = dialog.EncodedFiles();
     selection.paths.resize(static_cast<std::size_t>(SelectionCount));
-    selection.folders = dialog.HeldFolders();
+    selection.folders = dialog.TakeHeldFolders();
     selection.folders.resize(selection.paths.size());
     selection.count = SelectionCount;
     return selection;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -34,6 +35,11 @@ public:
     // order of Files: the run renames there, whatever the paths name by the time it starts.
     const std::vector<std::shared_ptr<const TFileDescriptor>>& HeldFolders() const {
         return folders_;
+    }
+    // Hands the held folders over to the run that renames there: once it has ended nothing of
+    // the program holds the card, which can then be unmounted.
+    std::vector<std::shared_ptr<const TFileDescriptor>> TakeHeldFolders() {
+        return std::exchange(folders_, {});
     }
 
     // Full paths of the chosen files, in the dialog's order: typed names in the typed order,

@@ -16,6 +16,15 @@ QString ProgressText(std::int32_t done, std::int32_t total) {
 // Room the dialog leaves beside its text, from its layout's margins in the Fusion style.
 constexpr int kTextMargins = 24;
 
+// A progress dialog that stays when it is cancelled: the run goes on until its file is done, or
+// the program ends, and the window beneath must not look as if no run were going on. Esc and
+// the dialog's close box ask the stop as «Остановить» does.
+class TStayingProgressDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override { emit canceled(); }
+};
+
 } // namespace
 
 TRunProgress::TRunProgress(QWidget* window) : QObject(window), window_(window) {
@@ -24,7 +33,7 @@ TRunProgress::TRunProgress(QWidget* window) : QObject(window), window_(window) {
     connect(&delay_, &QTimer::timeout, this, &TRunProgress::ShowDialog);
     // Often enough to look alive; the count is one atomic read.
     poll_.setInterval(100);
-    connect(&poll_, &QTimer::timeout, this, &TRunProgress::Update);
+    connect(&poll_, &QTimer::timeout, this, &TRunProgress::Poll);
 }
 
 TRunProgress::~TRunProgress() {
@@ -34,8 +43,13 @@ TRunProgress::~TRunProgress() {
 void TRunProgress::Start(std::shared_ptr<const TSelection> files, TRunReport& report) {
     files_ = std::move(files);
     report_ = &report;
-    stopping_ = false;
+    lastVisited_ = 0;
+    sinceLastFile_.start();
+    sinceStop_.invalidate();
+    stalled_ = false;
+    stuckTold_ = false;
     delay_.start();
+    poll_.start();
 }
 
 void TRunProgress::Finish() {
@@ -47,8 +61,10 @@ void TRunProgress::Finish() {
 }
 
 void TRunProgress::ShowDialog() {
+    if (dialog_)
+        return;
     // Not modal: the window's close box must still reach the window, which stops the run.
-    dialog_ = new QProgressDialog(window_);
+    dialog_ = new TStayingProgressDialog(window_);
     dialog_->setObjectName(QStringLiteral("RunProgress"));
     dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
     dialog_->setAutoClose(false);
@@ -66,6 +82,8 @@ void TRunProgress::ShowDialog() {
     dialog_->setBar(bar);
     // After the bar: a new bar comes with a range of its own.
     dialog_->setRange(0, files_->count);
+    // The dialog's own answer to a cancel is to hide itself.
+    disconnect(dialog_, &QProgressDialog::canceled, dialog_, nullptr);
     connect(dialog_, &QProgressDialog::canceled, this, &TRunProgress::Stop);
     // Over the whole window, whose buttons would stand out beside a smaller dialog and look
     // as if they could be pressed.
@@ -73,11 +91,31 @@ void TRunProgress::ShowDialog() {
     dialog_->move(window_->frameGeometry().topLeft());
     Update();
     dialog_->show();
-    poll_.start();
+}
+
+void TRunProgress::Poll() {
+    const std::int32_t visited = report_->visited.load(std::memory_order_relaxed);
+    if (visited != lastVisited_) {
+        lastVisited_ = visited;
+        sinceLastFile_.restart();
+    }
+    stalled_ = sinceLastFile_.hasExpired(kStalledMs);
+    if (stalled_)
+        ShowDialog();
+    // Whoever asked it: the dialog, the window's close box, a signal.
+    if (report_->stopRequested.load(std::memory_order_relaxed)) {
+        if (!sinceStop_.isValid()) {
+            sinceStop_.start();
+        } else if (!stuckTold_ && sinceStop_.hasExpired(kStopGraceMs)) {
+            stuckTold_ = true;
+            emit StopStuck();
+        }
+    }
+    Update();
 }
 
 void TRunProgress::Update() {
-    if (!dialog_ || stopping_)
+    if (!dialog_)
         return;
     const std::int32_t done = report_->visited.load(std::memory_order_relaxed);
     QString text = ProgressText(done, files_->count);
@@ -90,6 +128,8 @@ void TRunProgress::Update() {
         const int room = dialog_->width() - kTextMargins - metrics.horizontalAdvance("«»");
         text += QStringLiteral("\n«%1»").arg(metrics.elidedText(name, Qt::ElideMiddle, room));
     }
+    if (stalled_)
+        text += QStringLiteral("\nНоситель не отвечает…");
     dialog_->setLabelText(text);
     dialog_->setValue(done);
 }
@@ -97,6 +137,6 @@ void TRunProgress::Update() {
 void TRunProgress::Stop() {
     // The walk stops before its next file; the file being renamed is renamed whole or not.
     report_->stopRequested.store(true);
-    stopping_ = true;
-    poll_.stop();
+    if (auto* stop = dialog_->findChild<QPushButton*>(QStringLiteral("StopButton")))
+        stop->setEnabled(false);
 }

@@ -1,11 +1,14 @@
 // The progress of a long run: from half a second on, a dialog over the whole window tells how
 // many files of the selection are done, which one is being renamed, and offers «Остановить».
-// A shorter run shows nothing.
+// A shorter run shows nothing. The dialog stays until the run is over, a stop included; when
+// no file has come for a while it says that the medium does not answer, and a run asked to stop
+// that has not ended a moment later is taken as stuck in a system call that may never return.
 #pragma once
 
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -28,12 +31,24 @@ public:
 
     // Null until the dialog has come.
     QProgressDialog* Dialog() const { return dialog_; }
+    // No file has come for kStalledMs: the medium does not answer.
+    bool Stalled() const { return stalled_; }
 
     // How long a run goes on before the dialog comes.
     static constexpr int kDelayMs = 500;
+    // A file on a card takes milliseconds; seconds without one are a card that does not answer.
+    static constexpr int kStalledMs = 2000;
+    // How long a stop, from the dialog, the window's close box or a signal, waits for the run.
+    static constexpr int kStopGraceMs = 1000;
+
+signals:
+    // Once per run: a stop was asked kStopGraceMs ago and the run has not ended. The worker is
+    // blocked in the file system; only ending the process gets the program out of it.
+    void StopStuck();
 
 private:
     void ShowDialog();
+    void Poll();
     void Update();
     void Stop();
 
@@ -43,5 +58,9 @@ private:
     QPointer<QProgressDialog> dialog_;
     TRunReport* report_ = nullptr;
     std::shared_ptr<const TSelection> files_;
-    bool stopping_ = false;
+    std::int32_t lastVisited_ = 0;
+    QElapsedTimer sinceLastFile_;
+    QElapsedTimer sinceStop_;
+    bool stalled_ = false;
+    bool stuckTold_ = false;
 };
