@@ -35,8 +35,8 @@ namespace {
 // goes when the run ends.
 class TRunFolders {
 public:
-    TRunFolders(const TSelection& selection, const TComposeName& compose)
-        : selection_(selection), compose_(compose) {}
+    TRunFolders(const TSelection& selection, const TComposeName& compose, TRunReport& report)
+        : selection_(selection), compose_(compose), report_(report) {}
     ~TRunFolders() {
         for (const std::string& journal : journals_) {
             RemoveJournal(journal);
@@ -154,7 +154,9 @@ private:
             }
         }
         std::string written;
-        if (WriteRunJournal(RunJournalFolder, journal, written) == 0) {
+        if (const int error = WriteRunJournal(RunJournalFolder, journal, written); error != 0) {
+            report_.journalError = error;
+        } else {
             journals_.push_back(std::move(written));
         }
     }
@@ -168,6 +170,7 @@ private:
     TRenameFolder* last_ = nullptr;
     const TSelection& selection_;
     const TComposeName& compose_;
+    TRunReport& report_;
     std::int32_t current_ = 0;
     std::vector<std::string> journals_;
 };
@@ -175,7 +178,7 @@ private:
 } // namespace
 
 void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose) {
-    TRunFolders folders(selection, compose);
+    TRunFolders folders(selection, compose, report);
     std::string newName;
     TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());

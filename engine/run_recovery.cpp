@@ -10,6 +10,7 @@
 #include "handles/directory_stream.h"
 #include "handles/file_descriptor.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ struct TEntry {
 // Puts right the renames of one journal in its folder, opened as `folder`.
 class TRepair {
 public:
-    TRepair(int folder, const TRunJournal& journal, TRecovery& result)
+    TRepair(int folder, const TRunJournal& journal, TFolderRepair& result)
         : folder_(folder), journal_(journal), result_(result),
           renameFolder_(TFileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0)), 0) {}
 
@@ -96,7 +97,7 @@ private:
 
     bool Remove(const std::string& name) {
         if (SystemCalls.unlinkat(folder_, name.c_str(), 0) != 0) {
-            NotPutRight(name);
+            NotPutRight(name, errno);
             return false;
         }
         names_.erase(name);
@@ -110,8 +111,12 @@ private:
         return folded;
     }
 
-    void NotPutRight(const std::string& name) {
-        result_.notPutRight.push_back(journal_.folderPath + "/" + name);
+    void NotPutRight(const std::string& name, int error = 0) {
+        result_.notPutRight.push_back({name, error});
+    }
+
+    void PutRight(const TJournalRename& rename, const std::string& after) {
+        result_.putRight.push_back({rename.oldName, after});
     }
 
     // The file was on its way through a passing name: a move was cut before, after or
@@ -122,12 +127,16 @@ private:
         const TEntry target = Look(rename.newName);
         if (file.SameAs(old) || file.SameAs(target)) {
             // A second link of the file, made and not yet taken away.
-            result_.putRight += Remove(passing) ? 1 : 0;
+            if (Remove(passing)) {
+                PutRight(rename, file.SameAs(old) ? rename.oldName : rename.newName);
+            }
             return;
         }
         if (old.exists && file.Empty()) {
             // The placeholder of the move away from the old name, which the file still holds.
-            result_.putRight += Remove(passing) ? 1 : 0;
+            if (Remove(passing)) {
+                PutRight(rename, rename.oldName);
+            }
             return;
         }
         if (target.Empty() && !target.SameAs(file)) {
@@ -139,13 +148,17 @@ private:
         }
         // The new name as the run would give it: not where another entry holds it in other
         // letters. The old name was the file's own before the run: exactly free is enough.
-        if ((folded_[Folded(rename.newName)] == 0 &&
-             renameFolder_.MoveNoReplace(passing, rename.newName) == 0) ||
-            renameFolder_.MoveNoReplace(passing, rename.oldName) == 0) {
-            ++result_.putRight;
+        if (folded_[Folded(rename.newName)] == 0 &&
+            renameFolder_.MoveNoReplace(passing, rename.newName) == 0) {
+            PutRight(rename, rename.newName);
             return;
         }
-        NotPutRight(passing);
+        const int error = renameFolder_.MoveNoReplace(passing, rename.oldName);
+        if (error == 0) {
+            PutRight(rename, rename.oldName);
+            return;
+        }
+        NotPutRight(passing, error);
     }
 
     // No passing name: a placeholder under the new name, or a second link, may be left.
@@ -160,11 +173,15 @@ private:
         }
         if (old.SameAs(target)) {
             // Linked under the new name, the old name not yet removed: the rename is done.
-            result_.putRight += Remove(rename.oldName) ? 1 : 0;
+            if (Remove(rename.oldName)) {
+                PutRight(rename, rename.newName);
+            }
         } else if (target.Empty()) {
             // An empty file the run did not find there could only be its placeholder.
             if (rename.newNameWasFree) {
-                result_.putRight += Remove(rename.newName) ? 1 : 0;
+                if (Remove(rename.newName)) {
+                    PutRight(rename, rename.oldName);
+                }
             } else {
                 NotPutRight(rename.newName);
             }
@@ -173,7 +190,7 @@ private:
 
     int folder_;
     const TRunJournal& journal_;
-    TRecovery& result_;
+    TFolderRepair& result_;
     TRenameFolder renameFolder_;
     std::unordered_set<std::string> names_;
     std::unordered_map<std::string, int> folded_; // how many entries fold to each folding
@@ -196,17 +213,25 @@ void Recover(const std::string& path, TRecovery& result) {
                            (!journal.volume.empty() ? VolumeOf(status.st_dev) == journal.volume
                                                     : status.st_dev == journal.device &&
                                                           status.st_ino == journal.inode);
+    const std::string label =
+        journal.volume.rfind("label:", 0) == 0 ? journal.volume.substr(6) : std::string();
     if (!reachable) {
-        ++result.kept;
+        result.kept.push_back({journal.folderPath, label});
         return;
     }
-    TRepair(folder.Get(), journal, result).Run();
+    TFolderRepair repair{journal.folderPath, label, {}, {}, 0};
+    TRepair(folder.Get(), journal, repair).Run();
+    if (!repair.putRight.empty() || !repair.notPutRight.empty()) {
+        result.folders.push_back(std::move(repair));
+    }
     RemoveJournal(path);
 }
 
 } // namespace
 
-TRecovery RecoverInterruptedRuns(const std::string& journalFolder) {
+TRecovery RecoverInterruptedRuns(const std::string& journalFolder,
+                                 const std::function<void(std::int32_t, std::int32_t)>& progress,
+                                 const std::atomic<bool>* stop) {
     TRecovery result;
     const std::vector<TJournalFile> files = ListJournalFolder(journalFolder);
     for (const TJournalFile& file : files) {
@@ -215,10 +240,26 @@ TRecovery RecoverInterruptedRuns(const std::string& journalFolder) {
             RemoveJournal(file.path);
         }
     }
+    const auto all = static_cast<std::int32_t>(files.size());
+    std::int32_t done = 0;
     for (const TJournalFile& file : files) {
+        if (stop != nullptr && stop->load()) {
+            break;
+        }
         if (file.kind == jfJournal) {
             Recover(file.path, result);
         }
+        if (progress) {
+            progress(++done, all);
+        }
     }
     return result;
+}
+
+std::int32_t PutRightCount(const TRecovery& recovery) {
+    std::size_t count = 0;
+    for (const TFolderRepair& folder : recovery.folders) {
+        count += folder.putRight.size();
+    }
+    return static_cast<std::int32_t>(count);
 }

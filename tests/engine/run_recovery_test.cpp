@@ -27,6 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The full paths of the files the recovery could not put right.
+std::vector<std::string> NotPutRight(const TRecovery& recovery) {
+    std::vector<std::string> paths;
+    for (const TFolderRepair& folder : recovery.folders) {
+        for (const TUnrepairedFile& file : folder.notPutRight) {
+            paths.push_back(folder.folderPath + "/" + file.name);
+        }
+    }
+    return paths;
+}
+
 enum TWayForced { wfNone, wfLink, wfCheck };
 
 struct TCutCase {
@@ -192,10 +203,10 @@ TEST_P(RunRecovery, EveryCutIsPutRight) {
         folder.Create(kFiles);
         RunCutAt(row, folder, journals, cut);
         const TRecovery recovery = RecoverInterruptedRuns(journals);
-        putRight += recovery.putRight;
-        EXPECT_EQ(recovery.notPutRight, std::vector<std::string>());
+        putRight += PutRightCount(recovery);
+        EXPECT_EQ(NotPutRight(recovery), std::vector<std::string>());
         EXPECT_EQ(recovery.unreadable, std::vector<std::string>());
-        EXPECT_EQ(recovery.kept, 0);
+        EXPECT_EQ(recovery.kept.size(), 0u);
         EXPECT_EQ(Broken(folder.Listing(), planned), "");
         EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
     }
@@ -269,7 +280,7 @@ TEST(RunJournal, LeftOverOfAGoneProcessIsPutRight) {
     TLeftOver left;
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(PutRightCount(recovery), 1);
     EXPECT_EQ(left.folder.Listing(),
               (std::map<std::string, std::string>{{"a.txt", TTestFolder::ContentFor(left.passing)},
                                                   {"b.txt", TTestFolder::ContentFor("b.txt")}}));
@@ -282,7 +293,7 @@ TEST(RunJournal, FileGoesBackWhereTheNewNameIsTaken) {
     left.folder.Create({"a.txt"});
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(PutRightCount(recovery), 1);
     EXPECT_EQ(left.folder.Listing(),
               (std::map<std::string, std::string>{{"a.TXT", TTestFolder::ContentFor(left.passing)},
                                                   {"a.txt", TTestFolder::ContentFor("a.txt")},
@@ -297,7 +308,7 @@ TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {
         const auto size = fs::file_size(path);
         fs::resize_file(path, size > static_cast<std::uintmax_t>(cutBy) ? size - cutBy : 0);
         const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-        EXPECT_EQ(recovery.putRight, 0);
+        EXPECT_EQ(PutRightCount(recovery), 0);
         ASSERT_EQ(recovery.unreadable.size(), 1u);
         EXPECT_EQ(left.folder.Listing(), left.AsLeft());
         // Told once: the next start does not find it again.
@@ -314,7 +325,7 @@ TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     std::ofstream(left.journals + "/run-1-2-3.journal") << "\x7f\x45LF garbage\n";
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(PutRightCount(recovery), 0);
     EXPECT_EQ(recovery.unreadable.size(), 2u);
     EXPECT_EQ(left.folder.Listing(), left.AsLeft());
 }
@@ -327,7 +338,7 @@ TEST(RunJournal, JournalOfALiveProcessIsLeftAlone) {
     fs::rename(left.folder.PathOf("zelumbar-999999999-1-a.TXT"), left.folder.PathOf(left.passing));
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(PutRightCount(recovery), 0);
     EXPECT_EQ(left.folder.Listing(),
               (std::map<std::string, std::string>{
                   {left.passing, TTestFolder::ContentFor("zelumbar-999999999-1-a.TXT")},
@@ -347,8 +358,8 @@ TEST(RunJournal, JournalOfAFolderNotReachableIsKept) {
         }
         left.Write();
         const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-        EXPECT_EQ(recovery.kept, 1);
-        EXPECT_EQ(recovery.putRight, 0);
+        EXPECT_EQ(recovery.kept.size(), 1u);
+        EXPECT_EQ(PutRightCount(recovery), 0);
         EXPECT_EQ(left.folder.Listing(), left.AsLeft());
         EXPECT_EQ(JournalsIn(left.journals).size(), 1u);
     }
@@ -364,9 +375,8 @@ TEST(RunJournal, EmptyFileUnderANameHeldBeforeTheRunStays) {
     left.journal.renames = {{"a.TXT", "X1.txt", false}};
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 0);
-    ASSERT_EQ(recovery.notPutRight.size(), 1u);
-    EXPECT_EQ(recovery.notPutRight[0], left.folder.PathOf("X1.txt"));
+    EXPECT_EQ(PutRightCount(recovery), 0);
+    EXPECT_EQ(NotPutRight(recovery), std::vector<std::string>{left.folder.PathOf("X1.txt")});
     EXPECT_TRUE(fs::exists(left.folder.PathOf("X1.txt")));
 }
 
@@ -393,7 +403,7 @@ TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
     }
     EXPECT_GE(failed, 2) << "the repair's listing and its rename folder's";
     EXPECT_EQ(OpenDescriptorCount(), before);
-    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(PutRightCount(recovery), 0);
     EXPECT_EQ(left.folder.Listing(), left.AsLeft());
 }
 
@@ -485,7 +495,7 @@ TEST(RunJournal, LargeRunCutMidwayIsPutRight) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(folder.Listing().size(), names.size() + 1) << "the placeholder is there";
     const TRecovery recovery = RecoverInterruptedRuns(journals);
-    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(PutRightCount(recovery), 1);
     std::map<std::string, std::string> planned;
     for (int i = 0; i < 4999; ++i) {
         planned[names[static_cast<std::size_t>(i)]] = "N" + std::to_string(i + 1) + ".JPG";
