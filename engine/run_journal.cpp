@@ -54,7 +54,8 @@ std::string DefaultJournalFolder() {
     return {};
 }
 
-int WriteRunJournal(const std::string& folder, const TRunJournal& journal, std::string& path) {
+int WriteRunJournal(const std::string& folder, const TRunJournal& journal,
+                    TWrittenJournal& written) {
     static std::atomic<unsigned> serial{0};
     if (const int error = MakeFolders(folder); error != 0) {
         return error;
@@ -67,13 +68,15 @@ int WriteRunJournal(const std::string& folder, const TRunJournal& journal, std::
     if (!file.Valid()) {
         return errno;
     }
-    if (!WriteAll(file.Get(), text) || SystemCalls.fsync(file.Get()) != 0) {
+    // Nobody else can hold the lock of a file just made; a file system without locks (EINTR
+    // aside, none the journal folder is on) fails the journal.
+    if (SystemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0 || !WriteAll(file.Get(), text) ||
+        SystemCalls.fsync(file.Get()) != 0) {
         const int error = errno != 0 ? errno : EIO;
         SystemCalls.unlinkat(AT_FDCWD, temporary.c_str(), 0);
         return error;
     }
-    file.Reset();
-    path = folder + "/" + JournalFileName(name, jfJournal);
+    const std::string path = folder + "/" + JournalFileName(name, jfJournal);
     if (SystemCalls.renameat(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str()) != 0) {
         const int error = errno;
         SystemCalls.unlinkat(AT_FDCWD, temporary.c_str(), 0);
@@ -85,6 +88,8 @@ int WriteRunJournal(const std::string& folder, const TRunJournal& journal, std::
     if (directory.Valid()) {
         SystemCalls.fsync(directory.Get());
     }
+    written.path = path;
+    written.lock = std::move(file);
     return 0;
 }
 
@@ -111,25 +116,6 @@ std::vector<TJournalFile> ListJournalFolder(const std::string& folder) {
     return files;
 }
 
-bool ReadJournalText(const std::string& path, std::string& text) {
-    text.clear();
-    const TFileDescriptor file(SystemCalls.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.Valid()) {
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = SystemCalls.read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return got == 0;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 std::string SetJournalAside(const std::string& path) {
     const std::string folder(FolderOf(path, BareName(path)));
     const std::string aside = folder + "/" + WithJournalKind(BareName(path), jfUnreadable);
@@ -139,4 +125,14 @@ std::string SetJournalAside(const std::string& path) {
 
 void RemoveJournal(const std::string& path) {
     SystemCalls.unlinkat(AT_FDCWD, path.c_str(), 0);
+}
+
+int SyncRenamedFolder(int folder) {
+    if (SystemCalls.fsync(folder) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != EROFS && errno != EBADF) {
+        return errno;
+    }
+    return SystemCalls.syncfs(folder) == 0 ? 0 : errno;
 }

@@ -246,10 +246,11 @@ struct TLeftOver {
         journal.processStart = 12345;
         journal.renames = {{"a.TXT", "a.txt", true}, {"b.TXT", "b.txt", true}};
     }
+    // The journal of a run that has ended: written, and its lock let go.
     std::string Write() {
-        std::string path;
-        EXPECT_EQ(WriteRunJournal(journals, journal, path), 0);
-        return path;
+        TWrittenJournal written;
+        EXPECT_EQ(WriteRunJournal(journals, journal, written), 0);
+        return written.path;
     }
     std::map<std::string, std::string> AsLeft() {
         return {{passing, TTestFolder::ContentFor(passing)},
@@ -330,20 +331,19 @@ TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {
     EXPECT_EQ(left.folder.Listing(), left.AsLeft());
 }
 
-TEST(RunJournal, JournalOfALiveProcessIsLeftAlone) {
+// A run still going holds its journal locked: left alone, whatever process id it names (here
+// one that is gone), and acted on once the lock is let go.
+TEST(RunJournal, JournalOfALiveRunIsLeftAlone) {
     TLeftOver left;
-    left.journal.processId = getpid();
-    left.journal.processStart = ProcessStartTime(getpid());
-    left.passing = "zelumbar-" + std::to_string(getpid()) + "-1-a.TXT";
-    fs::rename(left.folder.PathOf("zelumbar-999999999-1-a.TXT"), left.folder.PathOf(left.passing));
-    left.Write();
+    TWrittenJournal live;
+    ASSERT_EQ(WriteRunJournal(left.journals, left.journal, live), 0);
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
     EXPECT_EQ(PutRightCount(recovery), 0);
-    EXPECT_EQ(left.folder.Listing(),
-              (std::map<std::string, std::string>{
-                  {left.passing, TTestFolder::ContentFor("zelumbar-999999999-1-a.TXT")},
-                  {"b.txt", TTestFolder::ContentFor("b.txt")}}));
+    EXPECT_EQ(left.folder.Listing(), left.AsLeft());
     EXPECT_EQ(JournalsIn(left.journals).size(), 1u);
+    live.lock.Reset();
+    EXPECT_EQ(PutRightCount(RecoverInterruptedRuns(left.journals)), 1);
+    EXPECT_EQ(JournalsIn(left.journals).size(), 0u);
 }
 
 // The card is not inserted: its folder is missing, or another file system is mounted there.

@@ -337,7 +337,10 @@ TEST(RecoveryFaults, EachCallFailsInTurnAndTheProgramIsKilledAtEach) {
                         failed += pinned.Compare(what.str(), faulty.Outcome());
                     }
                     ++cases;
-                    debrisWithoutJournal += faulty.DebrisWithoutJournal() ? 1 : 0;
+                    if (faulty.DebrisWithoutJournal()) {
+                        ++debrisWithoutJournal;
+                        failed += "a passing name or a placeholder stays, its journal gone\n";
+                    }
                     if (!failed.empty() && ++broken <= 3) {
                         std::ostringstream calls;
                         for (const std::string& line : log) {
