@@ -1,5 +1,6 @@
 #include "engine/journal_format.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -117,6 +118,11 @@ std::string EncodeJournal(const TRunJournal& journal) {
         AppendEscaped(text, rename.newName);
         text += '\n';
     }
+    text += "open " + std::to_string(journal.leftOpen.size()) + "\n";
+    for (const std::string& name : journal.leftOpen) {
+        AppendEscaped(text, name);
+        text += '\n';
+    }
     char sum[32];
     std::snprintf(sum, sizeof sum, "end %016llx\n",
                   static_cast<unsigned long long>(CheckSum(text)));
@@ -162,7 +168,8 @@ bool DecodeJournal(std::string_view text, TRunJournal& journal) {
         if (!NextLine(rest, line) || line.substr(0, 6) != "label " ||
             !Unescape(line.substr(6), read.volumeLabel) || !NextLine(rest, line) ||
             line.substr(0, 7) != "within " || !Unescape(line.substr(7), read.withinVolume) ||
-            !Field(rest, "started", value) || !Number(value, number)) {
+            !Field(rest, "started", value) || !Number(value, number) ||
+            number > static_cast<std::uint64_t>(INT64_MAX)) {
             return false;
         }
         read.started = static_cast<std::int64_t>(number);
@@ -173,6 +180,9 @@ bool DecodeJournal(std::string_view text, TRunJournal& journal) {
     const std::size_t space = value.find(' ');
     if (space == std::string_view::npos || !Number(value.substr(0, space), number) ||
         !Number(value.substr(space + 1), read.processStart)) {
+        return false;
+    }
+    if (number > static_cast<std::uint64_t>(INT64_MAX)) {
         return false;
     }
     read.processId = static_cast<std::int64_t>(number);
@@ -194,6 +204,18 @@ bool DecodeJournal(std::string_view text, TRunJournal& journal) {
         }
         rename.newNameWasFree = flag == "free ";
         read.renames.push_back(std::move(rename));
+    }
+    if (!firstVersion) {
+        if (!Field(rest, "open", value) || !Number(value, number)) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < number; ++i) {
+            std::string name;
+            if (!NextLine(rest, line) || !Unescape(line, name) || name.empty()) {
+                return false;
+            }
+            read.leftOpen.push_back(std::move(name));
+        }
     }
     if (!rest.empty()) {
         return false;

@@ -29,6 +29,9 @@ struct TRunJournal {
     std::int64_t processId = 0;
     std::uint64_t processStart = 0; // tells a reused process id apart (process_identity.h)
     std::vector<TJournalRename> renames;
+    // What the run knew it left between two steps when it ended (a passing name, an empty
+    // placeholder it could not remove), bare names; written only where its journal stays.
+    std::vector<std::string> leftOpen;
 };
 
 std::string EncodeJournal(const TRunJournal& journal);

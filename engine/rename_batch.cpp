@@ -41,8 +41,14 @@ public:
         : selection_(selection), compose_(compose), report_(report) {}
     ~TRunFolders() {
         for (auto& [folder, state] : states_) {
-            if (state.journal.lock.Valid() && !state.unsettled &&
-                SyncRenamedFolder(state.handle.Get()) == 0) {
+            if (!state.journal.lock.Valid()) {
+                continue;
+            }
+            if (state.unsettled) {
+                // Marked with what is known to be open; where that fails, the journal as
+                // written serves the next start as well.
+                RewriteRunJournal(state.planned, state.journal);
+            } else if (SyncRenamedFolder(state.handle.Get()) == 0) {
                 RemoveJournal(state.journal.path);
             }
         }
@@ -81,6 +87,11 @@ public:
             (!refusal.leftAs.empty() || !refusal.emptyFileLeftAs.empty() ||
              !IsCleanRefusal(refusal.systemError))) {
             found->second.unsettled = true;
+            for (const std::string* name : {&refusal.leftAs, &refusal.emptyFileLeftAs}) {
+                if (!name->empty()) {
+                    found->second.planned.leftOpen.push_back(*name);
+                }
+            }
         }
     }
 
@@ -111,6 +122,7 @@ private:
     struct TFolderState {
         TFileDescriptor handle;
         TWrittenJournal journal;
+        TRunJournal planned; // as written, for marking what the run leaves open
         bool unsettled = false;
     };
 
@@ -212,6 +224,8 @@ private:
         if (const int error = WriteRunJournal(RunJournalFolder, journal, state.journal);
             error != 0) {
             report_.journalError = error;
+        } else {
+            state.planned = std::move(journal);
         }
     }
 

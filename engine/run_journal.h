@@ -31,6 +31,11 @@ struct TWrittenJournal {
 int WriteRunJournal(const std::string& folder, const TRunJournal& journal,
                     TWrittenJournal& written);
 
+// Writes `journal` over the journal `written` of this process, through a temporary file locked
+// before it takes the journal's name, so that the journal is never unlocked nor partly
+// written; gives 0, with `written` holding the new lock, or the errno, the old one left.
+int RewriteRunJournal(const TRunJournal& journal, TWrittenJournal& written);
+
 // A file of the journal folder, by its full path, with what its name says.
 struct TJournalFile {
     std::string path;

@@ -36,6 +36,11 @@ bool PlansBareNames(const TRunJournal& journal) {
             return false;
         }
     }
+    for (const std::string& name : journal.leftOpen) {
+        if (!IsBareName(name)) {
+            return false;
+        }
+    }
     return true;
 }
 

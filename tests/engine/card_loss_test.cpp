@@ -4,6 +4,7 @@
 // its old or planned name once it is back. And what the medium holds the moment a whole run has
 // removed its journal: no passing name, no empty file.
 #include "engine/extension_case.h"
+#include "engine/journal_format.h"
 #include "engine/run_journal.h"
 #include "engine/run_recovery.h"
 
@@ -113,6 +114,18 @@ TEST(CardLoss, CardProcessKilledMidRunIsPutRightWhenTheCardIsBack) {
         }
         ASSERT_FALSE(report.refusals.empty()) << "the card went in the middle of the run";
         ASSERT_EQ(JournalsIn(journals).size(), 1u) << "the run keeps its journal";
+        {
+            // Marked with what the run knew it left between two steps.
+            std::ifstream file(journals + "/" + JournalsIn(journals)[0], std::ios::binary);
+            TRunJournal kept;
+            ASSERT_TRUE(DecodeJournal(std::string(std::istreambuf_iterator<char>(file), {}), kept));
+            std::set<std::string> open(kept.leftOpen.begin(), kept.leftOpen.end());
+            for (const TRefusal& refusal : report.refusals) {
+                for (const std::string& name : {refusal.leftAs, refusal.emptyFileLeftAs}) {
+                    EXPECT_TRUE(name.empty() || open.count(name) != 0) << name;
+                }
+            }
+        }
         // The card dead, then out: the journal waits for it, and says for which.
         for (const bool out : {false, true}) {
             if (out) {

@@ -411,6 +411,7 @@ TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
 // and leaves no journal behind but a whole one, where its removal failed.
 TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
     int journalCalls = 0;
+    int notWritten = 0; // runs whose report says the journal could not be written
     // The first pass, without a fault, counts the journal's calls.
     for (int failing = 0; failing == 0 || failing <= journalCalls; ++failing) {
         SCOPED_TRACE("journal call " + std::to_string(failing) + " fails");
@@ -428,7 +429,8 @@ TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
                     return EINVAL; // the run goes in two steps, so it writes its journal
                 }
                 const bool ofTheJournal = call.kind == ckMkdirat || call.kind == ckWrite ||
-                                          call.kind == ckFsync ||
+                                          call.kind == ckFsync || call.kind == ckFlock ||
+                                          call.kind == ckSyncfs ||
                                           call.name.rfind(state.Path(), 0) == 0;
                 return ofTheJournal && ++calls == failing ? EIO : 0;
             };
@@ -443,6 +445,11 @@ TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
             ExpectedListing(kFiles, Planned({"numbered", false, wfNone, false, false}));
         EXPECT_EQ(report.renamed, static_cast<std::int32_t>(kFiles.size()));
         EXPECT_EQ(folder.Listing(), renamed);
+        if (report.journalError != 0) {
+            EXPECT_EQ(report.journalError, EIO);
+            EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
+            ++notWritten;
+        }
         // A journal whose removal failed stays whole, for the next start (this process, still
         // running, is not it); never a part of one.
         for (const std::string& name : JournalsIn(journals)) {
@@ -454,8 +461,40 @@ TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
             EXPECT_EQ(journal.renames.size(), kFiles.size());
         }
     }
-    EXPECT_GE(journalCalls, 6)
-        << "the folder, the file, its text, its sync, its name, the folder's sync";
+    EXPECT_GE(journalCalls, 8) << "the folder, the file, its lock, its text, its sync, its name, "
+                                  "the folder's sync, the card folder's sync";
+    EXPECT_GE(notWritten, 5);
+}
+
+// The card's folder cannot be synced when the run ends: its renames may not be on the card yet,
+// so the journal stays; the next start syncs and lets it go.
+TEST(RunJournal, JournalStaysUntilTheFolderIsSynced) {
+    TTestFolder folder;
+    TTestFolder state;
+    const std::string journals = state.Path() + "/zelumbar";
+    folder.Create(kFiles);
+    RunJournalFolder = journals;
+    TRunReport report;
+    {
+        TCallHooks hooks;
+        int syncs = 0;
+        hooks.fail = [&](const TSystemCall& call) {
+            if (call.kind == ckRenameat2) {
+                return EINVAL;
+            }
+            // The journal's file and folder first, then the card's folder.
+            return (call.kind == ckFsync && ++syncs == 3) || call.kind == ckSyncfs ? EIO : 0;
+        };
+        TNumberingOptions options;
+        RenameNumbered(folder.Select(kFiles), "X", options, report);
+    }
+    RunJournalFolder.clear();
+    EXPECT_EQ(report.renamed, static_cast<std::int32_t>(kFiles.size()));
+    EXPECT_EQ(report.journalError, 0);
+    EXPECT_EQ(JournalsIn(journals).size(), 1u);
+    const TRecovery recovery = RecoverInterruptedRuns(journals);
+    EXPECT_EQ(PutRightCount(recovery), 0);
+    EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
 }
 
 // 10 000 planned renames, the run cut in the middle of its 5 000th.
