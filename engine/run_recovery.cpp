@@ -185,9 +185,11 @@ private:
     // regular file seen, made since the run began.
     bool RemovePlaceholder(const std::string& name, const TEntry& seen) {
         const TEntry now = Look(name);
-        // FAT keeps times to two seconds.
+        // FAT keeps local time to two seconds: a card written under another zone's offset
+        // reads up to 14 hours off. An empty file older than that is not the run's.
+        constexpr std::int64_t kClockSlack = 26 * 3600;
         const bool sinceTheRun =
-            journal_.started == 0 || now.status.st_mtime + 2 >= journal_.started;
+            journal_.started == 0 || now.status.st_mtime + kClockSlack >= journal_.started;
         if (!now.Empty() || !now.SameAs(seen) || !sinceTheRun) {
             return Changed(name);
         }

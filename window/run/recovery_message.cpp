@@ -20,9 +20,10 @@ QString PathList(const std::vector<std::string>& paths) {
 
 std::vector<std::string> NotPutRightPaths(const TRecovery& recovery) {
     std::vector<std::string> paths;
-    for (const TFolderRepair& folder : recovery.folders)
+    for (const TFolderRepair& folder : recovery.folders) {
         for (const TUnrepairedFile& file : folder.notPutRight)
             paths.push_back(folder.folderPath + "/" + file.name);
+    }
     return paths;
 }
 
