@@ -57,7 +57,7 @@ struct TEntry {
 enum TRepairOutcome {
     roDone,        // nothing of the run is left between two steps: the journal may go
     roLeft,        // something stays between two steps: the journal stays for a later start
-    roNotTheFolder // none of the run's files is there: another folder now at that path
+    roNotTheFolder // not the run's files: another folder now at that path
 };
 
 // Puts right the renames of one journal in its folder, opened as `folder`. Every step looks at
@@ -74,7 +74,10 @@ public:
             return roLeft;
         }
         const std::unordered_map<std::string, std::string> passing = PassingNames();
-        if (passing.empty() && !AnyFileOfTheRun()) {
+        // A passing name of the run is proof enough; without one, every file of the run must be
+        // there under its old or new name: a folder made since at that path (a camera's new
+        // DCIM folder holds the same names, some of them) is not touched.
+        if (passing.empty() && !EveryFileOfTheRunThere()) {
             return roNotTheFolder;
         }
         for (const TJournalRename& rename : journal_.renames) {
@@ -105,13 +108,13 @@ private:
         return errno == 0;
     }
 
-    bool AnyFileOfTheRun() const {
+    bool EveryFileOfTheRunThere() const {
         for (const TJournalRename& rename : journal_.renames) {
-            if (names_.count(rename.oldName) != 0 || names_.count(rename.newName) != 0) {
-                return true;
+            if (names_.count(rename.oldName) == 0 && names_.count(rename.newName) == 0) {
+                return false;
             }
         }
-        return false;
+        return true;
     }
 
     // The entries that are passing names of the journal's process, by the old name they hold.

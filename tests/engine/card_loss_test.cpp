@@ -74,6 +74,34 @@ std::vector<std::string> JournalsIn(const std::string& folder) {
     return names;
 }
 
+// Puts the photos in `folder` of `card` and lower-cases their extensions, the card's process
+// killed just before the run's call number `killAt` on it.
+void RunKilledAt(TExfatMount& card, const std::string& folder, const std::string& journals,
+                 int killAt, TRunReport& report) {
+    fs::create_directory(folder);
+    for (const std::string& photo : Photos()) {
+        std::ofstream(folder + "/" + photo, std::ios::binary) << TTestFolder::ContentFor(photo);
+    }
+    RunJournalFolder = journals;
+    TCallHooks hooks;
+    int calls = 0;
+    hooks.before = [&](const TSystemCall& call) {
+        const bool ofTheCard = call.kind == ckRenameat2 || call.kind == ckRenameat ||
+                               call.kind == ckLinkat || call.kind == ckMknodat ||
+                               call.kind == ckUnlinkat || call.kind == ckFstatat;
+        if (ofTheCard && ++calls == killAt) {
+            card.KillDaemon();
+        }
+    };
+    TSelection selection;
+    for (const std::string& photo : Photos()) {
+        selection.paths.push_back(folder + "/" + photo);
+    }
+    selection.count = kPhotos;
+    ChangeExtensionCase(selection, cdLower, report);
+    RunJournalFolder.clear();
+}
+
 TEST(CardLoss, CardProcessKilledMidRunIsPutRightWhenTheCardIsBack) {
     int withDebris = 0;
     int putRight = 0;
@@ -85,33 +113,10 @@ TEST(CardLoss, CardProcessKilledMidRunIsPutRightWhenTheCardIsBack) {
             GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
         }
         const std::string folder = card.MountPoint() + "/DCIM";
-        fs::create_directory(folder);
-        for (const std::string& photo : Photos()) {
-            std::ofstream(folder + "/" + photo, std::ios::binary) << TTestFolder::ContentFor(photo);
-        }
         TTestFolder state;
         const std::string journals = state.Path() + "/zelumbar";
         TRunReport report;
-        {
-            RunJournalFolder = journals;
-            TCallHooks hooks;
-            int calls = 0;
-            hooks.before = [&](const TSystemCall& call) {
-                const bool ofTheCard = call.kind == ckRenameat2 || call.kind == ckRenameat ||
-                                       call.kind == ckLinkat || call.kind == ckMknodat ||
-                                       call.kind == ckUnlinkat || call.kind == ckFstatat;
-                if (ofTheCard && ++calls == killAt) {
-                    card.KillDaemon();
-                }
-            };
-            TSelection selection;
-            for (const std::string& photo : Photos()) {
-                selection.paths.push_back(folder + "/" + photo);
-            }
-            selection.count = kPhotos;
-            ChangeExtensionCase(selection, cdLower, report);
-            RunJournalFolder.clear();
-        }
+        RunKilledAt(card, folder, journals, killAt, report);
         ASSERT_FALSE(report.refusals.empty()) << "the card went in the middle of the run";
         ASSERT_EQ(JournalsIn(journals).size(), 1u) << "the run keeps its journal";
         {
@@ -156,6 +161,39 @@ TEST(CardLoss, CardProcessKilledMidRunIsPutRightWhenTheCardIsBack) {
     }
     std::cout << "trials with a passing name or an empty file on the card: " << withDebris
               << " of 8; files put right: " << putRight << "\n";
+}
+
+// The card back in after a lost run, but its folder renamed and another made at its path: the
+// other is not touched, not even an empty file under a planned name; the journal waits, and
+// puts the run's folder right once it has its name again.
+TEST(CardLoss, AnotherFolderAtThePathOnTheCardIsNotTouched) {
+    TExfatMount card;
+    const std::string whyNot = card.Mount(true, "PHOTOS");
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << "exFAT cannot be mounted here: " << whyNot;
+    }
+    const std::string folder = card.MountPoint() + "/DCIM";
+    TTestFolder state;
+    const std::string journals = state.Path() + "/zelumbar";
+    TRunReport report;
+    RunKilledAt(card, folder, journals, 25, report);
+    ASSERT_TRUE(card.Unmount());
+    ASSERT_EQ(card.Remount(), "");
+    fs::rename(folder, folder + ".old");
+    fs::create_directory(folder);
+    std::ofstream(folder + "/IMG_0001.JPG") << "another photo";
+    std::ofstream(folder + "/IMG_0002.jpg"); // empty
+    const TRecovery recovery = RecoverInterruptedRuns(journals);
+    EXPECT_EQ(recovery.kept.size(), 1u);
+    EXPECT_TRUE(recovery.folders.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(fs::file_size(folder + "/IMG_0002.jpg"), 0u);
+    EXPECT_EQ(JournalsIn(journals).size(), 1u);
+    fs::remove_all(folder);
+    fs::rename(folder + ".old", folder);
+    EXPECT_TRUE(RecoverInterruptedRuns(journals).kept.empty());
+    EXPECT_EQ(Broken(folder), "");
+    EXPECT_TRUE(JournalsIn(journals).empty());
 }
 
 // The run's renames are on the medium before its journal goes: a copy of the image taken right
