@@ -10,8 +10,8 @@
 
 enum TJournalFileKind {
     jfJournal,      // ".journal": a whole journal, written before the run's first two-step rename
-    jfBeingWritten, // ".tmp": cut while it was written, before the run renamed anything
-    jfUnreadable,   // ".unreadable": set aside, as it did not read back whole
+    jfBeingWritten, // ".tmp": being written, locked by its writer; without the lock, cut
+    jfUnreadable,   // ".unreadable": set aside, as it is no journal that reads back whole
     jfOther,        // not a file of the journals
 };
 

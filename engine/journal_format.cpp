@@ -1,10 +1,12 @@
 #include "engine/journal_format.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
 
-constexpr std::string_view kFirstLine = "zelumbar run journal 1";
+constexpr std::string_view kFirstLine = "zelumbar run journal 2";
+constexpr std::string_view kFirstVersionLine = "zelumbar run journal 1";
 
 // A name may hold any byte but '/' and NUL: the bytes that would end a field or a line, and
 // the escape itself, are written as %XX.
@@ -101,6 +103,11 @@ std::string EncodeJournal(const TRunJournal& journal) {
     text += "\ninode " + std::to_string(journal.inode);
     text += "\nvolume ";
     AppendEscaped(text, journal.volume);
+    text += "\nlabel ";
+    AppendEscaped(text, journal.volumeLabel);
+    text += "\nwithin ";
+    AppendEscaped(text, journal.withinVolume);
+    text += "\nstarted " + std::to_string(journal.started);
     text += "\nprocess " + std::to_string(journal.processId) + " " +
             std::to_string(journal.processStart);
     text += "\nrenames " + std::to_string(journal.renames.size()) + "\n";
@@ -109,6 +116,11 @@ std::string EncodeJournal(const TRunJournal& journal) {
         AppendEscaped(text, rename.oldName);
         text += ' ';
         AppendEscaped(text, rename.newName);
+        text += '\n';
+    }
+    text += "open " + std::to_string(journal.leftOpen.size()) + "\n";
+    for (const std::string& name : journal.leftOpen) {
+        AppendEscaped(text, name);
         text += '\n';
     }
     char sum[32];
@@ -138,18 +150,39 @@ bool DecodeJournal(std::string_view text, TRunJournal& journal) {
     std::string_view value;
     std::uint64_t number = 0;
     TRunJournal read;
-    if (!NextLine(rest, line) || line != kFirstLine || !Field(rest, "folder", value) ||
-        !Unescape(value, read.folderPath) || !Field(rest, "device", value) ||
-        !Number(value, read.device) || !Field(rest, "inode", value) || !Number(value, read.inode)) {
+    if (!NextLine(rest, line) || (line != kFirstLine && line != kFirstVersionLine)) {
+        return false;
+    }
+    const bool firstVersion = line == kFirstVersionLine;
+    if (!Field(rest, "folder", value) || !Unescape(value, read.folderPath) ||
+        !Field(rest, "device", value) || !Number(value, read.device) ||
+        !Field(rest, "inode", value) || !Number(value, read.inode)) {
         return false;
     }
     if (!NextLine(rest, line) || line.substr(0, 7) != "volume " ||
-        !Unescape(line.substr(7), read.volume) || !Field(rest, "process", value)) {
+        !Unescape(line.substr(7), read.volume)) {
+        return false;
+    }
+    if (!firstVersion) {
+        // An empty value leaves the line as its key and one space.
+        if (!NextLine(rest, line) || line.substr(0, 6) != "label " ||
+            !Unescape(line.substr(6), read.volumeLabel) || !NextLine(rest, line) ||
+            line.substr(0, 7) != "within " || !Unescape(line.substr(7), read.withinVolume) ||
+            !Field(rest, "started", value) || !Number(value, number) ||
+            number > static_cast<std::uint64_t>(INT64_MAX)) {
+            return false;
+        }
+        read.started = static_cast<std::int64_t>(number);
+    }
+    if (!Field(rest, "process", value)) {
         return false;
     }
     const std::size_t space = value.find(' ');
     if (space == std::string_view::npos || !Number(value.substr(0, space), number) ||
         !Number(value.substr(space + 1), read.processStart)) {
+        return false;
+    }
+    if (number > static_cast<std::uint64_t>(INT64_MAX)) {
         return false;
     }
     read.processId = static_cast<std::int64_t>(number);
@@ -171,6 +204,18 @@ bool DecodeJournal(std::string_view text, TRunJournal& journal) {
         }
         rename.newNameWasFree = flag == "free ";
         read.renames.push_back(std::move(rename));
+    }
+    if (!firstVersion) {
+        if (!Field(rest, "open", value) || !Number(value, number)) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < number; ++i) {
+            std::string name;
+            if (!NextLine(rest, line) || !Unescape(line, name) || name.empty()) {
+                return false;
+            }
+            read.leftOpen.push_back(std::move(name));
+        }
     }
     if (!rest.empty()) {
         return false;

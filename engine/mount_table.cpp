@@ -40,6 +40,7 @@ std::vector<TMount> ParseMountInfo(const std::string& text) {
             continue;
         fields >> mount.superOptions;
         mount.device = before[2];
+        mount.root = Unescaped(before[3]);
         mount.mountPoint = Unescaped(before[4]);
         mount.source = Unescaped(mount.source);
         mounts.push_back(std::move(mount));

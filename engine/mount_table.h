@@ -12,6 +12,7 @@ struct TMount {
     std::string fsType;     // "ext4", "fuseblk", "fuse.sshfs", "cifs"...
     std::string source;     // "/dev/sdb1", "user@host:/srv"...
     std::string superOptions;
+    std::string root = {}; // the folder of the file system mounted there, "/" for all of it
 };
 
 // One mount a line, in the table's order; a line that does not parse is left out.

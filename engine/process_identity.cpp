@@ -33,7 +33,3 @@ TProcessIdentity ThisProcess() {
     const std::int64_t id = getpid();
     return {id, ProcessStartTime(id)};
 }
-
-bool IsRunning(const TProcessIdentity& identity) {
-    return identity.start != 0 && ProcessStartTime(identity.id) == identity.start;
-}

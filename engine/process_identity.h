@@ -1,5 +1,7 @@
 // Which process wrote a journal or a passing name: its id, and its start time, which tells a
-// process that has ended from a later one given the same id. Read from the kernel's /proc.
+// process that has ended from a later one given the same id, so that two journals of two
+// processes never share a name. Read from the kernel's /proc. Whether the run of a journal
+// still goes on is told by the journal's lock, not by these.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,3 @@ std::uint64_t ProcessStartTime(std::int64_t processId);
 
 // This process, as its journals name it.
 TProcessIdentity ThisProcess();
-
-// Whether the process `identity` names still runs; never for an unknown start time.
-bool IsRunning(const TProcessIdentity& identity);

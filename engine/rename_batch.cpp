@@ -7,6 +7,7 @@
 #include "engine/volume_identity.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -32,14 +33,24 @@ namespace {
 // folder is what it is, not how its path is spelt: F, F/ and a symbolic link to F are one
 // folder with one index of its names. A folder that comes to a rename in two steps gets its
 // journal first, with the renames planned there from the current file on; every journal
-// goes when the run ends.
+// goes when the run ends, once the folder is synced, unless the run left something there
+// between two steps: then it stays, for the next start with the card in.
 class TRunFolders {
 public:
-    TRunFolders(const TSelection& selection, const TComposeName& compose)
-        : selection_(selection), compose_(compose) {}
+    TRunFolders(const TSelection& selection, const TComposeName& compose, TRunReport& report)
+        : selection_(selection), compose_(compose), report_(report) {}
     ~TRunFolders() {
-        for (const std::string& journal : journals_) {
-            RemoveJournal(journal);
+        for (auto& [folder, state] : states_) {
+            if (!state.journal.lock.Valid()) {
+                continue;
+            }
+            if (state.unsettled) {
+                // Marked with what is known to be open; where that fails, the journal as
+                // written serves the next start as well.
+                RewriteRunJournal(state.planned, state.journal);
+            } else if (SyncRenamedFolder(state.handle.Get()) == 0) {
+                RemoveJournal(state.journal.path);
+            }
         }
     }
     TRunFolders(const TRunFolders&) = delete;
@@ -68,7 +79,53 @@ public:
         return *last_;
     }
 
+    // The rename in `folder` was refused as `refusal` says: what it may have left between two
+    // steps keeps the folder's journal.
+    void Refused(const TRenameFolder& folder, const TRefusal& refusal) {
+        const auto found = states_.find(&folder);
+        if (found != states_.end() &&
+            (!refusal.leftAs.empty() || !refusal.emptyFileLeftAs.empty() ||
+             !IsCleanRefusal(refusal.systemError))) {
+            found->second.unsettled = true;
+            for (const std::string* name : {&refusal.leftAs, &refusal.emptyFileLeftAs}) {
+                if (!name->empty()) {
+                    found->second.planned.leftOpen.push_back(*name);
+                }
+            }
+        }
+    }
+
 private:
+    // A refusal that leaves nothing behind: the file system said no to the first step.
+    static bool IsCleanRefusal(int error) {
+        switch (error) {
+        case 0:
+        case EEXIST:
+        case ENOTEMPTY:
+        case ENOENT:
+        case ENAMETOOLONG:
+        case EINVAL:
+        case EILSEQ:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EBUSY:
+        case ETXTBSY:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // A folder of the run with a journal: a descriptor of its own for the sync, the journal,
+    // held locked, and whether the run left something there between two steps.
+    struct TFolderState {
+        TFileDescriptor handle;
+        TWrittenJournal journal;
+        TRunJournal planned; // as written, for marking what the run leaves open
+        bool unsettled = false;
+    };
+
     TRenameFolder* Open(const std::string& folderPath, const TFileDescriptor* held) {
         int error = 0;
         TFileDescriptor opened;
@@ -90,9 +147,13 @@ private:
         }
         auto& folder = byIdentity_[{status.st_dev, status.st_ino}];
         if (!folder) {
+            TFileDescriptor handle(fcntl(opened.Get(), F_DUPFD_CLOEXEC, 0));
             folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
-            folder->beforeFirstTwoStep = [this, renameFolder = folder.get(), folderPath, status] {
-                WriteJournal(*renameFolder, folderPath, status);
+            TFolderState& state = states_[folder.get()];
+            state.handle = std::move(handle);
+            folder->beforeFirstTwoStep = [this, renameFolder = folder.get(), &state, folderPath,
+                                          status] {
+                WriteJournal(*renameFolder, state, folderPath, status);
             };
         }
         return folder.get();
@@ -100,7 +161,7 @@ private:
 
     // Nothing stops the run where the journal cannot be written: its renames are as safe
     // without, only what a crash leaves is not put right by itself.
-    void WriteJournal(TRenameFolder& folder, const std::string& folderPath,
+    void WriteJournal(TRenameFolder& folder, TFolderState& state, const std::string& folderPath,
                       const struct stat& identity) {
         if (RunJournalFolder.empty()) {
             return;
@@ -109,7 +170,14 @@ private:
         journal.folderPath = folderPath;
         journal.device = identity.st_dev;
         journal.inode = identity.st_ino;
-        journal.volume = VolumeOf(identity.st_dev);
+        const TVolume volume = VolumeOf(identity.st_dev);
+        journal.volume = volume.identity;
+        journal.volumeLabel = volume.label;
+        if (!journal.volume.empty()) {
+            journal.withinVolume =
+                PathWithinVolume(PathOfDescriptor(state.handle.Get()), identity.st_dev);
+        }
+        journal.started = time(nullptr);
         const TProcessIdentity process = ThisProcess();
         journal.processId = process.id;
         journal.processStart = process.start;
@@ -153,9 +221,11 @@ private:
                                            folder.NewNameFree(bareName, stored)});
             }
         }
-        std::string written;
-        if (WriteRunJournal(RunJournalFolder, journal, written) == 0) {
-            journals_.push_back(std::move(written));
+        if (const int error = WriteRunJournal(RunJournalFolder, journal, state.journal);
+            error != 0) {
+            report_.journalError = error;
+        } else {
+            state.planned = std::move(journal);
         }
     }
 
@@ -168,14 +238,15 @@ private:
     TRenameFolder* last_ = nullptr;
     const TSelection& selection_;
     const TComposeName& compose_;
+    TRunReport& report_;
     std::int32_t current_ = 0;
-    std::vector<std::string> journals_;
+    std::map<const TRenameFolder*, TFolderState> states_;
 };
 
 } // namespace
 
 void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose) {
-    TRunFolders folders(selection, compose);
+    TRunFolders folders(selection, compose, report);
     std::string newName;
     TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
@@ -193,10 +264,11 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        if (RenameInPlace(folders.For(FolderOf(path, bareName), folders.HeldFolder(i)), bareName,
-                          newName, &refusal)) {
+        TRenameFolder& folder = folders.For(FolderOf(path, bareName), folders.HeldFolder(i));
+        if (RenameInPlace(folder, bareName, newName, &refusal)) {
             ++report.renamed;
         } else {
+            folders.Refused(folder, refusal);
             report.refusals.push_back(std::move(refusal));
             refusal = TRefusal();
         }

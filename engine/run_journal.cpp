@@ -54,26 +54,25 @@ std::string DefaultJournalFolder() {
     return {};
 }
 
-int WriteRunJournal(const std::string& folder, const TRunJournal& journal, std::string& path) {
-    static std::atomic<unsigned> serial{0};
-    if (const int error = MakeFolders(folder); error != 0) {
-        return error;
-    }
-    const TJournalFileName name{{journal.processId, journal.processStart}, ++serial};
-    const std::string temporary = folder + "/" + JournalFileName(name, jfBeingWritten);
-    const std::string text = EncodeJournal(journal);
+namespace {
+
+// Writes `text` into the new file `temporary`, locked, synced and renamed to `path`; the
+// journal folder `folder` synced after. 0 and the locked file, or the errno with nothing left.
+int PutLockedJournal(const std::string& folder, const std::string& temporary,
+                     const std::string& path, const std::string& text, TFileDescriptor& locked) {
     TFileDescriptor file(SystemCalls.openat(
         AT_FDCWD, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file.Valid()) {
         return errno;
     }
-    if (!WriteAll(file.Get(), text) || SystemCalls.fsync(file.Get()) != 0) {
+    // Nobody else can hold the lock of a file just made; a file system without locks fails
+    // the journal.
+    if (SystemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0 || !WriteAll(file.Get(), text) ||
+        SystemCalls.fsync(file.Get()) != 0) {
         const int error = errno != 0 ? errno : EIO;
         SystemCalls.unlinkat(AT_FDCWD, temporary.c_str(), 0);
         return error;
     }
-    file.Reset();
-    path = folder + "/" + JournalFileName(name, jfJournal);
     if (SystemCalls.renameat(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str()) != 0) {
         const int error = errno;
         SystemCalls.unlinkat(AT_FDCWD, temporary.c_str(), 0);
@@ -85,7 +84,39 @@ int WriteRunJournal(const std::string& folder, const TRunJournal& journal, std::
     if (directory.Valid()) {
         SystemCalls.fsync(directory.Get());
     }
+    locked = std::move(file);
     return 0;
+}
+
+} // namespace
+
+int WriteRunJournal(const std::string& folder, const TRunJournal& journal,
+                    TWrittenJournal& written) {
+    static std::atomic<unsigned> serial{0};
+    if (const int error = MakeFolders(folder); error != 0) {
+        return error;
+    }
+    const TJournalFileName name{{journal.processId, journal.processStart}, ++serial};
+    const std::string path = folder + "/" + JournalFileName(name, jfJournal);
+    const int error = PutLockedJournal(folder, folder + "/" + JournalFileName(name, jfBeingWritten),
+                                       path, EncodeJournal(journal), written.lock);
+    if (error == 0) {
+        written.path = path;
+    }
+    return error;
+}
+
+int RewriteRunJournal(const TRunJournal& journal, TWrittenJournal& written) {
+    const std::string folder(FolderOf(written.path, BareName(written.path)));
+    const std::string temporary =
+        folder + "/" + WithJournalKind(BareName(written.path), jfBeingWritten);
+    TFileDescriptor locked;
+    const int error =
+        PutLockedJournal(folder, temporary, written.path, EncodeJournal(journal), locked);
+    if (error == 0) {
+        written.lock = std::move(locked);
+    }
+    return error;
 }
 
 std::vector<TJournalFile> ListJournalFolder(const std::string& folder) {
@@ -111,25 +142,6 @@ std::vector<TJournalFile> ListJournalFolder(const std::string& folder) {
     return files;
 }
 
-bool ReadJournalText(const std::string& path, std::string& text) {
-    text.clear();
-    const TFileDescriptor file(SystemCalls.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.Valid()) {
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = SystemCalls.read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return got == 0;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 std::string SetJournalAside(const std::string& path) {
     const std::string folder(FolderOf(path, BareName(path)));
     const std::string aside = folder + "/" + WithJournalKind(BareName(path), jfUnreadable);
@@ -139,4 +151,14 @@ std::string SetJournalAside(const std::string& path) {
 
 void RemoveJournal(const std::string& path) {
     SystemCalls.unlinkat(AT_FDCWD, path.c_str(), 0);
+}
+
+int SyncRenamedFolder(int folder) {
+    if (SystemCalls.fsync(folder) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != EROFS && errno != EBADF) {
+        return errno;
+    }
+    return SystemCalls.syncfs(folder) == 0 ? 0 : errno;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/journal_file_name.h"
 #include "engine/journal_format.h"
+#include "handles/file_descriptor.h"
 
 #include <string>
 #include <vector>
@@ -18,9 +19,22 @@ extern std::string RunJournalFolder;
 // $XDG_STATE_HOME/zelumbar, or ~/.local/state/zelumbar; empty when neither can be told.
 std::string DefaultJournalFolder();
 
-// Writes `journal` into `folder` (made if missing) through a temporary file, synced and
-// renamed into place; gives 0 and the journal's path, or the errno.
-int WriteRunJournal(const std::string& folder, const TRunJournal& journal, std::string& path);
+// A journal written by this process, held locked (flock) for as long as `lock` is open: the
+// lock, not the process id, tells a start that its run still goes on.
+struct TWrittenJournal {
+    std::string path;
+    TFileDescriptor lock;
+};
+
+// Writes `journal` into `folder` (made if missing) through a temporary file, locked from its
+// creation on, synced and renamed into place; gives 0 and the journal, or the errno.
+int WriteRunJournal(const std::string& folder, const TRunJournal& journal,
+                    TWrittenJournal& written);
+
+// Writes `journal` over the journal `written` of this process, through a temporary file locked
+// before it takes the journal's name, so that the journal is never unlocked nor partly
+// written; gives 0, with `written` holding the new lock, or the errno, the old one left.
+int RewriteRunJournal(const TRunJournal& journal, TWrittenJournal& written);
 
 // A file of the journal folder, by its full path, with what its name says.
 struct TJournalFile {
@@ -33,12 +47,13 @@ struct TJournalFile {
 // The journals and the journals cut while written of `folder`, by their names' order.
 std::vector<TJournalFile> ListJournalFolder(const std::string& folder);
 
-// The whole text of the file at `path`; false where it cannot be read.
-bool ReadJournalText(const std::string& path, std::string& text);
-
 // Renames the journal at `path` to its *.unreadable name, so that it is told once; gives that
 // name, or `path` where it cannot be renamed.
 std::string SetJournalAside(const std::string& path);
 
 // Removes the journal, or the journal cut while written, at `path`.
 void RemoveJournal(const std::string& path);
+
+// Makes the renames in the folder `folder` durable before the journal that covers them goes:
+// the folder synced, else its whole file system where a folder cannot be; 0 or the errno.
+int SyncRenamedFolder(int folder);

@@ -1,8 +1,9 @@
 #include "engine/run_recovery.h"
 
+#include "engine/bounded_file.h"
 #include "engine/case_folding.h"
+#include "engine/folder_within_time.h"
 #include "engine/passing_name.h"
-#include "engine/process_identity.h"
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
 #include "engine/system_calls.h"
@@ -10,14 +11,39 @@
 #include "handles/directory_stream.h"
 #include "handles/file_descriptor.h"
 
+#include <cerrno>
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace {
+
+// The rules RenameInPlace holds a name to: a journal that plans anything else was not written
+// by a run, and nothing of it is acted on.
+bool IsBareName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= kLongestName &&
+           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool PlansBareNames(const TRunJournal& journal) {
+    if (journal.folderPath.empty() || journal.folderPath[0] != '/' ||
+        journal.folderPath.find('\0') != std::string::npos) {
+        return false;
+    }
+    for (const TJournalRename& rename : journal.renames) {
+        if (!IsBareName(rename.oldName) || !IsBareName(rename.newName)) {
+            return false;
+        }
+    }
+    for (const std::string& name : journal.leftOpen) {
+        if (!IsBareName(name)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 struct TEntry {
     bool exists = false;
@@ -29,17 +55,33 @@ struct TEntry {
     }
 };
 
-// Puts right the renames of one journal in its folder, opened as `folder`.
+enum TRepairOutcome {
+    roDone,        // nothing of the run is left between two steps: the journal may go
+    roLeft,        // something stays between two steps: the journal stays for a later start
+    roNotTheFolder // not the run's files: another folder now at that path
+};
+
+// Puts right the renames of one journal in its folder, opened as `folder`. Every step looks at
+// the name it is about to change right before it, and moves only by the runs' no-replace way:
+// another repair or a run that changed the name since is never undone.
 class TRepair {
 public:
-    TRepair(int folder, const TRunJournal& journal, TRecovery& result)
+    TRepair(int folder, const TRunJournal& journal, TFolderRepair& result)
         : folder_(folder), journal_(journal), result_(result),
           renameFolder_(TFileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0)), 0) {}
 
-    void Run() {
-        ReadNames();
+    TRepairOutcome Run() {
+        if (!ReadNames()) {
+            return roLeft;
+        }
         RemoveCaseProbes();
-        const std::map<std::string, std::string> passing = PassingNames();
+        const std::unordered_map<std::string, std::string> passing = PassingNames();
+        // A passing name of the run is proof enough; without one, every file of the run must be
+        // there under its old or new name: a folder made since at that path (a camera's new
+        // DCIM folder holds the same names, some of them) is not touched.
+        if (passing.empty() && !EveryFileOfTheRunThere()) {
+            return roNotTheFolder;
+        }
         for (const TJournalRename& rename : journal_.renames) {
             const auto found = passing.find(rename.oldName);
             if (found != passing.end()) {
@@ -48,20 +90,33 @@ public:
                 BesideOldName(rename);
             }
         }
+        return left_ ? roLeft : roDone;
     }
 
 private:
-    void ReadNames() {
+    bool ReadNames() {
         const TDirectoryStream entries =
             TDirectoryStream::Duplicate(folder_, SystemCalls.fdopendir);
         if (!entries.Valid()) {
-            return;
+            return false;
         }
         entries.Rewind(); // the offset is shared with the folder read before
+        errno = 0;
         while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
             names_.insert(entry->d_name);
             ++folded_[Folded(entry->d_name)];
         }
+        // Without the whole list no step can be told safe: nothing is changed.
+        return errno == 0;
+    }
+
+    bool EveryFileOfTheRunThere() const {
+        for (const TJournalRename& rename : journal_.renames) {
+            if (names_.count(rename.oldName) == 0 && names_.count(rename.newName) == 0) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // The empty file, named zelumbar-<pid>-<serial>-case-probe in either letter case, with which
@@ -78,33 +133,47 @@ private:
             if (lower.size() > prefix.size() + suffix.size() && lower.rfind(prefix, 0) == 0 &&
                 lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0 &&
                 lower.find_first_not_of("0123456789", prefix.size()) ==
-                    lower.size() - suffix.size() &&
-                Look(name).Empty()) {
+                    lower.size() - suffix.size()) {
                 probes.push_back(name);
             }
         }
         for (const std::string& probe : probes) {
-            Remove(probe);
+            if (const TEntry seen = Look(probe); seen.Empty()) {
+                RemovePlaceholder(probe, seen);
+            }
         }
     }
 
     // The entries that are passing names of the journal's process, by the old name they hold.
-    std::map<std::string, std::string> PassingNames() {
-        std::map<std::string, std::string> byOldName;
+    std::unordered_map<std::string, std::string> PassingNames() {
+        std::unordered_map<std::string_view, const TJournalRename*> byOld;
+        for (const TJournalRename& rename : journal_.renames) {
+            byOld.emplace(rename.oldName, &rename);
+        }
+        std::unordered_map<std::string, std::string> byOldName;
         for (const std::string& name : names_) {
             TPassingName parsed;
             if (!ParsePassingName(name, parsed) || parsed.processId != journal_.processId) {
                 continue;
             }
             const TJournalRename* planned = nullptr;
-            for (const TJournalRename& rename : journal_.renames) {
-                if (IsPassingNameOf(name, parsed, rename.oldName)) {
-                    planned = &rename;
-                    break;
+            const auto whole = byOld.find(parsed.heldName);
+            if (whole != byOld.end() && IsPassingNameOf(name, parsed, whole->second->oldName)) {
+                planned = whole->second;
+            } else if (name.size() >= kLongestName) {
+                // Cut at the front: only the old name's end is held.
+                for (const TJournalRename& rename : journal_.renames) {
+                    if (IsPassingNameOf(name, parsed, rename.oldName)) {
+                        planned = &rename;
+                        break;
+                    }
                 }
             }
-            if (planned == nullptr || byOldName.count(planned->oldName) != 0) {
-                NotPutRight(name);
+            if (planned == nullptr) {
+                continue; // another run's of the same process id, or not a run's at all
+            }
+            if (byOldName.count(planned->oldName) != 0) {
+                NotPutRight(name, EEXIST);
             } else {
                 byOldName[planned->oldName] = name;
             }
@@ -112,22 +181,65 @@ private:
         return byOldName;
     }
 
+    // An entry of the listing that cannot be looked at now may be anything of the run: it
+    // keeps the journal.
     TEntry Look(const std::string& name) {
         TEntry entry;
+        if (names_.count(name) == 0) {
+            return entry;
+        }
         entry.exists =
-            names_.count(name) != 0 &&
             SystemCalls.fstatat(folder_, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!entry.exists && unseen_.insert(name).second) {
+            NotPutRight(name, errno != 0 ? errno : EIO);
+        }
         return entry;
     }
 
-    bool Remove(const std::string& name) {
-        if (SystemCalls.unlinkat(folder_, name.c_str(), 0) != 0) {
-            NotPutRight(name);
-            return false;
-        }
+    void Forget(const std::string& name) {
         names_.erase(name);
         --folded_[Folded(name)];
+    }
+
+    // Removes `name`, a second link of the file under `other`, only while both still are.
+    bool RemoveSecondLink(const std::string& name, const std::string& other) {
+        const TEntry now = Look(name);
+        const TEntry file = Look(other);
+        if (!now.SameAs(file)) {
+            return Changed(name);
+        }
+        return Unlink(name);
+    }
+
+    // Removes `name`, the run's empty placeholder, only while it is still the very empty
+    // regular file seen, made since the run began.
+    bool RemovePlaceholder(const std::string& name, const TEntry& seen) {
+        const TEntry now = Look(name);
+        // FAT keeps local time to two seconds: a card written under another zone's offset
+        // reads up to 14 hours off. An empty file older than that is not the run's.
+        constexpr std::int64_t kClockSlack = 26 * 3600;
+        const bool sinceTheRun =
+            journal_.started == 0 || now.status.st_mtime + kClockSlack >= journal_.started;
+        if (!now.Empty() || !now.SameAs(seen) || !sinceTheRun) {
+            return Changed(name);
+        }
+        return Unlink(name);
+    }
+
+    bool Unlink(const std::string& name) {
+        if (SystemCalls.unlinkat(folder_, name.c_str(), 0) != 0) {
+            NotPutRight(name, errno);
+            return false;
+        }
+        Forget(name);
         return true;
+    }
+
+    // The name is no longer what the step was for (another program, or a repair at the same
+    // moment, has changed it): left alone, and left for a later look.
+    bool Changed(const std::string& name) {
+        NotPutRight(name, EAGAIN);
+        return false;
     }
 
     std::string Folded(std::string_view name) {
@@ -136,8 +248,14 @@ private:
         return folded;
     }
 
-    void NotPutRight(const std::string& name) {
-        result_.notPutRight.push_back(journal_.folderPath + "/" + name);
+    // `error` 0: not the run's, left as it was found; anything else keeps the journal.
+    void NotPutRight(const std::string& name, int error) {
+        result_.notPutRight.push_back({name, error});
+        left_ = left_ || error != 0;
+    }
+
+    void PutRight(const TJournalRename& rename, const std::string& after) {
+        result_.putRight.push_back({rename.oldName, after});
     }
 
     // The file was on its way through a passing name: a move was cut before, after or
@@ -146,32 +264,43 @@ private:
         const TEntry file = Look(passing);
         const TEntry old = Look(rename.oldName);
         const TEntry target = Look(rename.newName);
+        if (!file.exists) {
+            return; // told by the look
+        }
         if (file.SameAs(old) || file.SameAs(target)) {
             // A second link of the file, made and not yet taken away.
-            result_.putRight += Remove(passing) ? 1 : 0;
+            const std::string& other = file.SameAs(old) ? rename.oldName : rename.newName;
+            if (RemoveSecondLink(passing, other)) {
+                PutRight(rename, other);
+            }
             return;
         }
         if (old.exists && file.Empty()) {
             // The placeholder of the move away from the old name, which the file still holds.
-            result_.putRight += Remove(passing) ? 1 : 0;
+            if (RemovePlaceholder(passing, file)) {
+                PutRight(rename, rename.oldName);
+            }
             return;
         }
-        if (target.Empty() && !target.SameAs(file)) {
+        if (target.Empty() && rename.newNameWasFree) {
             // The placeholder of the move onto the new name, while the file is still passing.
-            if (!rename.newNameWasFree || !Remove(rename.newName)) {
-                NotPutRight(passing);
-                return;
-            }
+            RemovePlaceholder(rename.newName, target);
         }
         // The new name as the run would give it: not where another entry holds it in other
         // letters. The old name was the file's own before the run: exactly free is enough.
-        if ((folded_[Folded(rename.newName)] == 0 &&
-             renameFolder_.MoveNoReplace(passing, rename.newName) == 0) ||
-            renameFolder_.MoveNoReplace(passing, rename.oldName) == 0) {
-            ++result_.putRight;
+        if (folded_[Folded(rename.newName)] == 0 &&
+            renameFolder_.MoveNoReplace(passing, rename.newName) == 0) {
+            Forget(passing);
+            PutRight(rename, rename.newName);
             return;
         }
-        NotPutRight(passing);
+        const int error = renameFolder_.MoveNoReplace(passing, rename.oldName);
+        if (error == 0) {
+            Forget(passing);
+            PutRight(rename, rename.oldName);
+            return;
+        }
+        NotPutRight(passing, error);
     }
 
     // No passing name: a placeholder under the new name, or a second link, may be left.
@@ -179,72 +308,191 @@ private:
         if (rename.oldName == rename.newName) {
             return;
         }
-        const TEntry old = Look(rename.oldName);
-        const TEntry target = Look(rename.newName);
-        if (!old.exists || !target.exists) {
+        const bool oldThere = names_.count(rename.oldName) != 0;
+        const bool newThere = names_.count(rename.newName) != 0;
+        if (!oldThere || !newThere) {
+            // Renamed, or never reached (or refused) under its old name.
+            result_.neverReached += oldThere && !newThere ? 1 : 0;
             return;
         }
+        const TEntry old = Look(rename.oldName);
+        const TEntry target = Look(rename.newName);
         if (old.SameAs(target)) {
             // Linked under the new name, the old name not yet removed: the rename is done.
-            result_.putRight += Remove(rename.oldName) ? 1 : 0;
-        } else if (target.Empty()) {
-            // An empty file the run did not find there could only be its placeholder.
-            if (rename.newNameWasFree) {
-                result_.putRight += Remove(rename.newName) ? 1 : 0;
-            } else {
-                NotPutRight(rename.newName);
+            if (RemoveSecondLink(rename.oldName, rename.newName)) {
+                PutRight(rename, rename.newName);
             }
+        } else if (old.exists && target.Empty()) {
+            // An empty file the run did not find there could only be its placeholder.
+            if (!rename.newNameWasFree) {
+                NotPutRight(rename.newName, 0);
+            } else if (RemovePlaceholder(rename.newName, target)) {
+                PutRight(rename, rename.oldName);
+            }
+        } else if (old.exists) {
+            ++result_.neverReached;
         }
     }
 
     int folder_;
     const TRunJournal& journal_;
-    TRecovery& result_;
+    TFolderRepair& result_;
     TRenameFolder renameFolder_;
     std::unordered_set<std::string> names_;
     std::unordered_map<std::string, int> folded_; // how many entries fold to each folding
+    std::unordered_set<std::string> unseen_;      // names whose look failed, told once
+    bool left_ = false;
 };
 
-void Recover(const std::string& path, TRecovery& result) {
-    std::string text;
-    TRunJournal journal;
-    if (!ReadJournalText(path, text) || !DecodeJournal(text, journal)) {
-        result.unreadable.push_back(SetJournalAside(path));
-        return;
+// The journal at `path`, opened and locked, while it is still that journal.
+enum TTaken { tkTaken, tkNotNow, tkALink };
+
+TTaken Take(const std::string& path, TFileDescriptor& file) {
+    int error = 0;
+    file = OpenWithoutWaiting(AT_FDCWD, path, error);
+    if (!file.Valid()) {
+        return error == ELOOP ? tkALink : tkNotNow;
     }
-    if (IsRunning({journal.processId, journal.processStart})) {
-        return;
+    // A run still going, or another start repairing it right now, holds the lock.
+    if (SystemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return tkNotNow;
     }
-    const TFileDescriptor folder(SystemCalls.openat(AT_FDCWD, journal.folderPath.c_str(),
-                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat status;
-    const bool reachable = folder.Valid() && SystemCalls.fstat(folder.Get(), &status) == 0 &&
-                           (!journal.volume.empty() ? VolumeOf(status.st_dev) == journal.volume
-                                                    : status.st_dev == journal.device &&
-                                                          status.st_ino == journal.inode);
-    if (!reachable) {
-        ++result.kept;
-        return;
+    // Taken only while the path still names it: another start may have removed it or set it
+    // aside while we waited for the lock.
+    struct stat held;
+    struct stat named;
+    if (SystemCalls.fstat(file.Get(), &held) != 0 || held.st_nlink == 0 ||
+        SystemCalls.fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        return tkNotNow;
     }
-    TRepair(folder.Get(), journal, result).Run();
-    RemoveJournal(path);
+    return tkTaken;
+}
+
+class TRecoverer {
+public:
+    TRecoverer(TRecovery& result, double folderWait) : result_(result), folderWait_(folderWait) {}
+
+    void Recover(const std::string& path) {
+        TFileDescriptor file;
+        const TTaken taken = Take(path, file);
+        if (taken == tkALink) {
+            result_.unreadable.push_back(SetJournalAside(path));
+            return;
+        }
+        if (taken != tkTaken) {
+            return; // another owner, or the journal folder failing now: a later start
+        }
+        std::string text;
+        int error = 0;
+        const TBoundedRead read = ReadBounded(file.Get(), kLongestJournal, text, error);
+        if (read == brNotNow) {
+            return;
+        }
+        TRunJournal journal;
+        if (read == brNotAFile || !DecodeJournal(text, journal) || !PlansBareNames(journal)) {
+            result_.unreadable.push_back(SetJournalAside(path));
+            return;
+        }
+        text = std::string();
+        const TKeptJournal waiting{journal.folderPath, journal.volumeLabel};
+        const TFileDescriptor folder = FindFolder(journal);
+        if (!folder.Valid()) {
+            result_.kept.push_back(waiting);
+            return;
+        }
+        TFolderRepair repair{journal.folderPath, journal.volumeLabel, {}, {}, 0};
+        const TRepairOutcome outcome = TRepair(folder.Get(), journal, repair).Run();
+        if (outcome == roNotTheFolder) {
+            result_.kept.push_back(waiting);
+            return;
+        }
+        if (outcome == roDone && SyncRenamedFolder(folder.Get()) == 0) {
+            RemoveJournal(path);
+        }
+        if (!repair.putRight.empty() || !repair.notPutRight.empty() || repair.neverReached > 0) {
+            result_.folders.push_back(std::move(repair));
+        }
+    }
+
+private:
+    // The journal's folder where its card is now: the same volume and path within it, else,
+    // for a journal that knows no volume, the same device and inode at its path.
+    TFileDescriptor FindFolder(const TRunJournal& journal) {
+        std::vector<std::string> candidates;
+        if (!journal.volume.empty() && !journal.withinVolume.empty()) {
+            candidates = FoldersOnVolume(journal.volume, journal.withinVolume);
+        } else {
+            candidates = {journal.folderPath};
+        }
+        for (const std::string& candidate : candidates) {
+            int error = 0;
+            TFileDescriptor folder = OpenFolderWithin(candidate, folderWait_, error);
+            if (error == ETIMEDOUT) {
+                return TFileDescriptor(); // the card does not answer: a later start
+            }
+            struct stat status;
+            if (!folder.Valid() || SystemCalls.fstat(folder.Get(), &status) != 0) {
+                continue;
+            }
+            const bool same =
+                !journal.volume.empty()
+                    ? VolumeOf(status.st_dev).identity == journal.volume
+                    : status.st_dev == journal.device && status.st_ino == journal.inode;
+            if (same) {
+                return folder;
+            }
+        }
+        return TFileDescriptor();
+    }
+
+    TRecovery& result_;
+    double folderWait_;
+};
+
+// A journal cut while it was written, before its run renamed anything, whose writer is gone.
+void RemoveCutJournal(const std::string& path) {
+    TFileDescriptor file;
+    if (Take(path, file) == tkTaken) {
+        RemoveJournal(path);
+    }
 }
 
 } // namespace
 
-TRecovery RecoverInterruptedRuns(const std::string& journalFolder) {
+double RecoveryFolderWait = 3;
+
+TRecovery RecoverInterruptedRuns(const std::string& journalFolder,
+                                 const std::function<void(std::int32_t, std::int32_t)>& progress,
+                                 const std::atomic<bool>* stop) {
     TRecovery result;
     const std::vector<TJournalFile> files = ListJournalFolder(journalFolder);
     for (const TJournalFile& file : files) {
-        // Cut while it was written, before the run's first rename.
-        if (file.kind == jfBeingWritten && file.named && !IsRunning(file.name.process)) {
-            RemoveJournal(file.path);
+        if (file.kind == jfBeingWritten) {
+            RemoveCutJournal(file.path);
         }
     }
+    TRecoverer recoverer(result, RecoveryFolderWait);
+    const auto all = static_cast<std::int32_t>(files.size());
+    std::int32_t done = 0;
     for (const TJournalFile& file : files) {
+        if (stop != nullptr && stop->load()) {
+            break;
+        }
         if (file.kind == jfJournal) {
-            Recover(file.path, result);
+            recoverer.Recover(file.path);
+        }
+        if (progress) {
+            progress(++done, all);
         }
     }
     return result;
+}
+
+std::int32_t PutRightCount(const TRecovery& recovery) {
+    std::size_t count = 0;
+    for (const TFolderRepair& folder : recovery.folders) {
+        count += folder.putRight.size();
+    }
+    return static_cast<std::int32_t>(count);
 }

@@ -3,19 +3,61 @@
 // name, or back to its old one, and an empty placeholder goes; nothing is ever replaced.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-struct TRecovery {
-    std::int32_t putRight = 0;            // files brought under their old or planned new name
-    std::vector<std::string> notPutRight; // full paths left as they were found
-    std::vector<std::string> unreadable;  // journals that did not read back whole: not acted on
-    std::int32_t kept = 0;                // journals of folders not reachable now, for later
+// Bare names: the file's name before the interrupted run, and the name it bears now (its old
+// one again when it went back).
+struct TRepairedFile {
+    std::string before;
+    std::string after;
 };
 
-// Goes through the journals of `journalFolder`. A journal of a process still running is left
-// alone; one whose folder is not there now (the card not inserted) is kept for a later start;
-// one that does not read back whole is renamed to *.unreadable, so that it is told once. Every
-// other journal is acted on and removed.
-TRecovery RecoverInterruptedRuns(const std::string& journalFolder);
+struct TUnrepairedFile {
+    std::string name; // bare name as found
+    int error = 0;    // the errno of the step that failed; 0: not the run's, left as found
+};
+
+struct TFolderRepair {
+    std::string folderPath;
+    std::string volumeLabel; // the card's label where known, else empty
+    std::vector<TRepairedFile> putRight;
+    std::vector<TUnrepairedFile> notPutRight;
+    // Files of the run that kept their old names: it never reached them.
+    std::int32_t neverReached = 0;
+};
+
+// A journal whose folder is not reachable now (the card not inserted): it waits for it.
+struct TKeptJournal {
+    std::string folderPath;
+    std::string volumeLabel;
+};
+
+struct TRecovery {
+    std::vector<TFolderRepair> folders;
+    std::vector<std::string> unreadable; // journals set aside, by path
+    std::vector<TKeptJournal> kept;
+};
+
+// How long the recovery waits for a journal's folder to open, in seconds: a card that does not
+// answer by then (stalled) is left for a later start.
+extern double RecoveryFolderWait;
+
+// Goes through the journals of `journalFolder`. A journal whose lock another process holds (its
+// run still going, or another start repairing it) is left alone; one whose folder is not there
+// now (the card not inserted, not answering, another folder at its path) is kept for a later
+// start; one that is no regular file of a bounded size, does not read back whole or plans a name
+// that is not a bare one is renamed to *.unreadable, so that it is told once. Every other
+// journal is acted on, and removed once nothing of its run is left between two steps and its
+// folder is synced. `progress` is told the journals done of all; `stop`, once set, ends the
+// recovery before its next journal.
+TRecovery RecoverInterruptedRuns(
+    const std::string& journalFolder,
+    const std::function<void(std::int32_t done, std::int32_t all)>& progress = {},
+    const std::atomic<bool>* stop = nullptr);
+
+// The files put right, in all folders.
+std::int32_t PutRightCount(const TRecovery& recovery);

@@ -42,6 +42,10 @@ struct TRunReport {
     // The files that bear the name the run gave them: each rename done, a name that already
     // was right included; neither a refused file nor one left alone by the run's own rule.
     std::int32_t renamed = 0;
+    // The errno when the run's journal could not be written: the run goes on, and what a crash
+    // leaves between two steps is not put right by the next start. 0 when it was, or none was
+    // needed.
+    int journalError = 0;
     // The files visited so far; read by another thread while the run goes on.
     std::atomic<std::int32_t> visited{0};
     // Set by another thread: the walk stops before its next file.

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ struct TSystemCalls {
     ssize_t (*read)(int descriptor, void* buffer, size_t size) = ::read;
     ssize_t (*write)(int descriptor, const void* buffer, size_t size) = ::write;
     int (*fsync)(int descriptor) = ::fsync;
+    // The lock that tells a journal's owner: held by the run that wrote it, taken by a repair.
+    int (*flock)(int descriptor, int operation) = ::flock;
+    // Makes a run's renames durable on its card before its journal goes.
+    int (*syncfs)(int descriptor) = ::syncfs;
 };
 
 extern TSystemCalls SystemCalls;

@@ -46,8 +46,8 @@ int OpenThrough(int folder, const char* path, int flags, ...) {
 
 const char* CallName(TCallKind kind) {
     static const char* const names[kCallKinds] = {
-        "openat",  "renameat2", "renameat",  "linkat",  "unlinkat", "fstatat", "readdir",
-        "mknodat", "fstat",     "fdopendir", "mkdirat", "read",     "write",   "fsync"};
+        "openat", "renameat2", "renameat", "linkat", "unlinkat", "fstatat", "readdir", "mknodat",
+        "fstat",  "fdopendir", "mkdirat",  "read",   "write",    "fsync",   "flock",   "syncfs"};
     return names[kind];
 }
 
@@ -119,6 +119,13 @@ TCallHooks::TCallHooks() {
     };
     SystemCalls.fsync = [](int descriptor) {
         return Through({ckFsync, "", ""}, [&] { return Saved.fsync(descriptor); });
+    };
+    SystemCalls.flock = [](int descriptor, int operation) {
+        return Through({ckFlock, "", "", operation},
+                       [&] { return Saved.flock(descriptor, operation); });
+    };
+    SystemCalls.syncfs = [](int descriptor) {
+        return Through({ckSyncfs, "", ""}, [&] { return Saved.syncfs(descriptor); });
     };
 }
 

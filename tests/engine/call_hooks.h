@@ -21,9 +21,11 @@ enum TCallKind {
     ckMkdirat,
     ckRead,
     ckWrite,
-    ckFsync
+    ckFsync,
+    ckFlock,
+    ckSyncfs
 };
-constexpr int kCallKinds = 14;
+constexpr int kCallKinds = 16;
 // The system call's name, for messages: "renameat2".
 const char* CallName(TCallKind kind);
 

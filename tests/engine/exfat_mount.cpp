@@ -5,10 +5,14 @@
 
 #include "test_folder.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -62,7 +66,43 @@ bool Run(std::vector<std::string> arguments, std::string* output = nullptr) {
 
 } // namespace
 
-std::string TExfatMount::Mount() {
+std::string TExfatMount::Attach(bool readOnly) {
+    std::string device;
+    std::vector<std::string> arguments = {"losetup", "--find", "--show"};
+    if (readOnly) {
+        arguments.emplace_back("--read-only");
+    }
+    arguments.push_back(image_);
+    if (!Run(arguments, &device)) {
+        return "no free loop device (losetup failed)";
+    }
+    device_ = device.substr(0, device.find('\n'));
+    attached_ = true;
+    return {};
+}
+
+std::string TExfatMount::MountDevice(bool readOnly) {
+    std::vector<std::string> arguments = {"mount.exfat-fuse"};
+    if (readOnly) {
+        arguments.insert(arguments.end(), {"-o", "ro"});
+    }
+    arguments.insert(arguments.end(), {device_, mountPoint_});
+    if (!Run(arguments)) {
+        return "mount.exfat-fuse " + device_ + " failed (exfat-fuse missing?)";
+    }
+    mounted_ = true;
+    // The mounted device keeps the image open: detaching now lets the kernel free the loop
+    // device by itself at the unmount.
+    if (Run({"losetup", "--detach", device_})) {
+        attached_ = false;
+    }
+    if (!keepImage_) {
+        unlink(image_.c_str()); // the image needs no name any more
+    }
+    return {};
+}
+
+std::string TExfatMount::Mount(bool keepImage, const std::string& label) {
     // Inside the vfat stage the card is mounted already: the case-insensitive tests run there.
     if (const std::string vfat = VfatFolder(); !vfat.empty()) {
         mountPoint_ = vfat;
@@ -78,6 +118,7 @@ std::string TExfatMount::Mount() {
     if (mkdtemp(pattern.data()) == nullptr) {
         return "cannot create a work folder in /tmp";
     }
+    keepImage_ = keepImage;
     workFolder_ = pattern;
     image_ = workFolder_ + "/image";
     mountPoint_ = workFolder_ + "/mnt";
@@ -87,26 +128,81 @@ std::string TExfatMount::Mount() {
     if (!sized || mkdir(mountPoint_.c_str(), 0700) != 0) {
         return "cannot create the image";
     }
-    if (!Run({"mkfs.exfat", image_})) {
+    std::vector<std::string> mkfs = {"mkfs.exfat"};
+    if (!label.empty()) {
+        mkfs.insert(mkfs.end(), {"-L", label});
+    }
+    mkfs.push_back(image_);
+    if (!Run(mkfs)) {
         return "mkfs.exfat failed (exfatprogs missing?)";
     }
-    std::string device;
-    if (!Run({"losetup", "--find", "--show", image_}, &device)) {
-        return "no free loop device (losetup failed)";
+    if (std::string whyNot = Attach(false); !whyNot.empty()) {
+        return whyNot;
     }
-    device_ = device.substr(0, device.find('\n'));
-    attached_ = true;
-    if (!Run({"mount.exfat-fuse", device_, mountPoint_})) {
-        return "mount.exfat-fuse " + device_ + " failed (exfat-fuse missing?)";
+    return MountDevice(false);
+}
+
+std::string TExfatMount::MountSnapshotOf(const TExfatMount& other) {
+    if (other.image_.empty() || !other.keepImage_) {
+        return "no image to copy";
     }
-    mounted_ = true;
-    // The mounted device keeps the image open: detaching now lets the kernel free the loop
-    // device by itself at the unmount, and the image needs no name any more.
-    if (Run({"losetup", "--detach", device_})) {
-        attached_ = false;
+    std::string pattern = "/tmp/zelumbar-exfat-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return "cannot create a work folder in /tmp";
     }
-    unlink(image_.c_str());
-    return {};
+    workFolder_ = pattern;
+    image_ = workFolder_ + "/image";
+    mountPoint_ = workFolder_ + "/mnt";
+    // Through the page cache, as the card's device is written: what the daemon has written.
+    if (!Run({"cp", "--sparse=always", other.image_, image_}) ||
+        mkdir(mountPoint_.c_str(), 0700) != 0) {
+        return "cannot copy the image";
+    }
+    if (std::string whyNot = Attach(true); !whyNot.empty()) {
+        return whyNot;
+    }
+    return MountDevice(true);
+}
+
+bool TExfatMount::KillDaemon() {
+    // The daemon is the process whose arguments name the mount point.
+    bool killed = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(pid) == getpid()) {
+            continue;
+        }
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        const std::string line(std::istreambuf_iterator<char>(file), {});
+        if (line.find(std::string(1, '\0') + mountPoint_ + '\0') != std::string::npos &&
+            line.find("exfat") != std::string::npos) {
+            killed = kill(std::stoi(pid), SIGKILL) == 0 || killed;
+        }
+    }
+    return killed;
+}
+
+bool TExfatMount::Unmount() {
+    if (!mounted_) {
+        return true;
+    }
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Run({"umount", mountPoint_})) {
+            mounted_ = false;
+            return true;
+        }
+        usleep(100000); // a killed daemon takes a moment to let the device go
+    }
+    mounted_ = !Run({"umount", "--lazy", mountPoint_});
+    return !mounted_;
+}
+
+std::string TExfatMount::Remount() {
+    if (std::string whyNot = Attach(false); !whyNot.empty()) {
+        return whyNot;
+    }
+    return MountDevice(false);
 }
 
 TExfatMount::~TExfatMount() {

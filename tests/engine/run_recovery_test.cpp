@@ -27,6 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The full paths of the files the recovery could not put right.
+std::vector<std::string> NotPutRight(const TRecovery& recovery) {
+    std::vector<std::string> paths;
+    for (const TFolderRepair& folder : recovery.folders) {
+        for (const TUnrepairedFile& file : folder.notPutRight) {
+            paths.push_back(folder.folderPath + "/" + file.name);
+        }
+    }
+    return paths;
+}
+
 enum TWayForced { wfNone, wfLink, wfCheck };
 
 struct TCutCase {
@@ -192,10 +203,10 @@ TEST_P(RunRecovery, EveryCutIsPutRight) {
         folder.Create(kFiles);
         RunCutAt(row, folder, journals, cut);
         const TRecovery recovery = RecoverInterruptedRuns(journals);
-        putRight += recovery.putRight;
-        EXPECT_EQ(recovery.notPutRight, std::vector<std::string>());
+        putRight += PutRightCount(recovery);
+        EXPECT_EQ(NotPutRight(recovery), std::vector<std::string>());
         EXPECT_EQ(recovery.unreadable, std::vector<std::string>());
-        EXPECT_EQ(recovery.kept, 0);
+        EXPECT_EQ(recovery.kept.size(), 0u);
         EXPECT_EQ(Broken(folder.Listing(), planned), "");
         EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
     }
@@ -235,10 +246,11 @@ struct TLeftOver {
         journal.processStart = 12345;
         journal.renames = {{"a.TXT", "a.txt", true}, {"b.TXT", "b.txt", true}};
     }
+    // The journal of a run that has ended: written, and its lock let go.
     std::string Write() {
-        std::string path;
-        EXPECT_EQ(WriteRunJournal(journals, journal, path), 0);
-        return path;
+        TWrittenJournal written;
+        EXPECT_EQ(WriteRunJournal(journals, journal, written), 0);
+        return written.path;
     }
     std::map<std::string, std::string> AsLeft() {
         return {{passing, TTestFolder::ContentFor(passing)},
@@ -269,7 +281,7 @@ TEST(RunJournal, LeftOverOfAGoneProcessIsPutRight) {
     TLeftOver left;
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(PutRightCount(recovery), 1);
     EXPECT_EQ(left.folder.Listing(),
               (std::map<std::string, std::string>{{"a.txt", TTestFolder::ContentFor(left.passing)},
                                                   {"b.txt", TTestFolder::ContentFor("b.txt")}}));
@@ -282,7 +294,7 @@ TEST(RunJournal, FileGoesBackWhereTheNewNameIsTaken) {
     left.folder.Create({"a.txt"});
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(PutRightCount(recovery), 1);
     EXPECT_EQ(left.folder.Listing(),
               (std::map<std::string, std::string>{{"a.TXT", TTestFolder::ContentFor(left.passing)},
                                                   {"a.txt", TTestFolder::ContentFor("a.txt")},
@@ -297,7 +309,7 @@ TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {
         const auto size = fs::file_size(path);
         fs::resize_file(path, size > static_cast<std::uintmax_t>(cutBy) ? size - cutBy : 0);
         const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-        EXPECT_EQ(recovery.putRight, 0);
+        EXPECT_EQ(PutRightCount(recovery), 0);
         ASSERT_EQ(recovery.unreadable.size(), 1u);
         EXPECT_EQ(left.folder.Listing(), left.AsLeft());
         // Told once: the next start does not find it again.
@@ -314,25 +326,24 @@ TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     std::ofstream(left.journals + "/run-1-2-3.journal") << "\x7f\x45LF garbage\n";
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(PutRightCount(recovery), 0);
     EXPECT_EQ(recovery.unreadable.size(), 2u);
     EXPECT_EQ(left.folder.Listing(), left.AsLeft());
 }
 
-TEST(RunJournal, JournalOfALiveProcessIsLeftAlone) {
+// A run still going holds its journal locked: left alone, whatever process id it names (here
+// one that is gone), and acted on once the lock is let go.
+TEST(RunJournal, JournalOfALiveRunIsLeftAlone) {
     TLeftOver left;
-    left.journal.processId = getpid();
-    left.journal.processStart = ProcessStartTime(getpid());
-    left.passing = "zelumbar-" + std::to_string(getpid()) + "-1-a.TXT";
-    fs::rename(left.folder.PathOf("zelumbar-999999999-1-a.TXT"), left.folder.PathOf(left.passing));
-    left.Write();
+    TWrittenJournal live;
+    ASSERT_EQ(WriteRunJournal(left.journals, left.journal, live), 0);
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 0);
-    EXPECT_EQ(left.folder.Listing(),
-              (std::map<std::string, std::string>{
-                  {left.passing, TTestFolder::ContentFor("zelumbar-999999999-1-a.TXT")},
-                  {"b.txt", TTestFolder::ContentFor("b.txt")}}));
+    EXPECT_EQ(PutRightCount(recovery), 0);
+    EXPECT_EQ(left.folder.Listing(), left.AsLeft());
     EXPECT_EQ(JournalsIn(left.journals).size(), 1u);
+    live.lock.Reset();
+    EXPECT_EQ(PutRightCount(RecoverInterruptedRuns(left.journals)), 1);
+    EXPECT_EQ(JournalsIn(left.journals).size(), 0u);
 }
 
 // The card is not inserted: its folder is missing, or another file system is mounted there.
@@ -347,8 +358,8 @@ TEST(RunJournal, JournalOfAFolderNotReachableIsKept) {
         }
         left.Write();
         const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-        EXPECT_EQ(recovery.kept, 1);
-        EXPECT_EQ(recovery.putRight, 0);
+        EXPECT_EQ(recovery.kept.size(), 1u);
+        EXPECT_EQ(PutRightCount(recovery), 0);
         EXPECT_EQ(left.folder.Listing(), left.AsLeft());
         EXPECT_EQ(JournalsIn(left.journals).size(), 1u);
     }
@@ -364,9 +375,8 @@ TEST(RunJournal, EmptyFileUnderANameHeldBeforeTheRunStays) {
     left.journal.renames = {{"a.TXT", "X1.txt", false}};
     left.Write();
     const TRecovery recovery = RecoverInterruptedRuns(left.journals);
-    EXPECT_EQ(recovery.putRight, 0);
-    ASSERT_EQ(recovery.notPutRight.size(), 1u);
-    EXPECT_EQ(recovery.notPutRight[0], left.folder.PathOf("X1.txt"));
+    EXPECT_EQ(PutRightCount(recovery), 0);
+    EXPECT_EQ(NotPutRight(recovery), std::vector<std::string>{left.folder.PathOf("X1.txt")});
     EXPECT_TRUE(fs::exists(left.folder.PathOf("X1.txt")));
 }
 
@@ -393,7 +403,7 @@ TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
     }
     EXPECT_GE(failed, 2) << "the repair's listing and its rename folder's";
     EXPECT_EQ(OpenDescriptorCount(), before);
-    EXPECT_EQ(recovery.putRight, 0);
+    EXPECT_EQ(PutRightCount(recovery), 0);
     EXPECT_EQ(left.folder.Listing(), left.AsLeft());
 }
 
@@ -401,6 +411,7 @@ TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
 // and leaves no journal behind but a whole one, where its removal failed.
 TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
     int journalCalls = 0;
+    int notWritten = 0; // runs whose report says the journal could not be written
     // The first pass, without a fault, counts the journal's calls.
     for (int failing = 0; failing == 0 || failing <= journalCalls; ++failing) {
         SCOPED_TRACE("journal call " + std::to_string(failing) + " fails");
@@ -418,7 +429,8 @@ TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
                     return EINVAL; // the run goes in two steps, so it writes its journal
                 }
                 const bool ofTheJournal = call.kind == ckMkdirat || call.kind == ckWrite ||
-                                          call.kind == ckFsync ||
+                                          call.kind == ckFsync || call.kind == ckFlock ||
+                                          call.kind == ckSyncfs ||
                                           call.name.rfind(state.Path(), 0) == 0;
                 return ofTheJournal && ++calls == failing ? EIO : 0;
             };
@@ -433,6 +445,11 @@ TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
             ExpectedListing(kFiles, Planned({"numbered", false, wfNone, false, false}));
         EXPECT_EQ(report.renamed, static_cast<std::int32_t>(kFiles.size()));
         EXPECT_EQ(folder.Listing(), renamed);
+        if (report.journalError != 0) {
+            EXPECT_EQ(report.journalError, EIO);
+            EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
+            ++notWritten;
+        }
         // A journal whose removal failed stays whole, for the next start (this process, still
         // running, is not it); never a part of one.
         for (const std::string& name : JournalsIn(journals)) {
@@ -444,8 +461,40 @@ TEST(RunJournal, JournalThatCannotBeWrittenStopsNoRun) {
             EXPECT_EQ(journal.renames.size(), kFiles.size());
         }
     }
-    EXPECT_GE(journalCalls, 6)
-        << "the folder, the file, its text, its sync, its name, the folder's sync";
+    EXPECT_GE(journalCalls, 8) << "the folder, the file, its lock, its text, its sync, its name, "
+                                  "the folder's sync, the card folder's sync";
+    EXPECT_GE(notWritten, 5);
+}
+
+// The card's folder cannot be synced when the run ends: its renames may not be on the card yet,
+// so the journal stays; the next start syncs and lets it go.
+TEST(RunJournal, JournalStaysUntilTheFolderIsSynced) {
+    TTestFolder folder;
+    TTestFolder state;
+    const std::string journals = state.Path() + "/zelumbar";
+    folder.Create(kFiles);
+    RunJournalFolder = journals;
+    TRunReport report;
+    {
+        TCallHooks hooks;
+        int syncs = 0;
+        hooks.fail = [&](const TSystemCall& call) {
+            if (call.kind == ckRenameat2) {
+                return EINVAL;
+            }
+            // The journal's file and folder first, then the card's folder.
+            return (call.kind == ckFsync && ++syncs == 3) || call.kind == ckSyncfs ? EIO : 0;
+        };
+        TNumberingOptions options;
+        RenameNumbered(folder.Select(kFiles), "X", options, report);
+    }
+    RunJournalFolder.clear();
+    EXPECT_EQ(report.renamed, static_cast<std::int32_t>(kFiles.size()));
+    EXPECT_EQ(report.journalError, 0);
+    EXPECT_EQ(JournalsIn(journals).size(), 1u);
+    const TRecovery recovery = RecoverInterruptedRuns(journals);
+    EXPECT_EQ(PutRightCount(recovery), 0);
+    EXPECT_EQ(JournalsIn(journals), std::vector<std::string>());
 }
 
 // 10 000 planned renames, the run cut in the middle of its 5 000th.
@@ -485,7 +534,7 @@ TEST(RunJournal, LargeRunCutMidwayIsPutRight) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(folder.Listing().size(), names.size() + 1) << "the placeholder is there";
     const TRecovery recovery = RecoverInterruptedRuns(journals);
-    EXPECT_EQ(recovery.putRight, 1);
+    EXPECT_EQ(PutRightCount(recovery), 1);
     std::map<std::string, std::string> planned;
     for (int i = 0; i < 4999; ++i) {
         planned[names[static_cast<std::size_t>(i)]] = "N" + std::to_string(i + 1) + ".JPG";

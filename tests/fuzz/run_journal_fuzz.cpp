@@ -15,8 +15,10 @@ namespace {
 
 bool Same(const TRunJournal& a, const TRunJournal& b) {
     if (a.folderPath != b.folderPath || a.device != b.device || a.inode != b.inode ||
-        a.volume != b.volume || a.processId != b.processId || a.processStart != b.processStart ||
-        a.renames.size() != b.renames.size()) {
+        a.volume != b.volume || a.volumeLabel != b.volumeLabel ||
+        a.withinVolume != b.withinVolume || a.started != b.started || a.processId != b.processId ||
+        a.processStart != b.processStart || a.renames.size() != b.renames.size() ||
+        a.leftOpen != b.leftOpen) {
         return false;
     }
     for (std::size_t i = 0; i < a.renames.size(); ++i) {

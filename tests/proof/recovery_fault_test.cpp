@@ -217,17 +217,22 @@ public:
 
     // What is on disk and what the recovery said.
     std::string Outcome() const {
-        std::string outcome = Left() + "\tput right " + std::to_string(recovery_.putRight);
+        std::string outcome = Left() + "\tput right " + std::to_string(PutRightCount(recovery_));
         // In the order of the names: the recovery's own follows the listing's.
-        std::vector<std::string> notPutRight = recovery_.notPutRight;
+        std::vector<std::string> notPutRight;
+        for (const TFolderRepair& folder : recovery_.folders) {
+            for (const TUnrepairedFile& file : folder.notPutRight) {
+                notPutRight.push_back(file.name);
+            }
+        }
         std::sort(notPutRight.begin(), notPutRight.end());
-        for (const std::string& path : notPutRight) {
-            outcome += "\tnot put right: " + Short(path.substr(folder_.Path().size() + 1));
+        for (const std::string& name : notPutRight) {
+            outcome += "\tnot put right: " + Short(name);
         }
         for (const std::string& path : recovery_.unreadable) {
             outcome += "\tunreadable: " + path.substr(journals_.size() + 1);
         }
-        return outcome + "\tkept " + std::to_string(recovery_.kept);
+        return outcome + "\tkept " + std::to_string(recovery_.kept.size());
     }
 
     // A passing name or an empty placeholder still there, with the run's journal gone: what
@@ -332,7 +337,10 @@ TEST(RecoveryFaults, EachCallFailsInTurnAndTheProgramIsKilledAtEach) {
                         failed += pinned.Compare(what.str(), faulty.Outcome());
                     }
                     ++cases;
-                    debrisWithoutJournal += faulty.DebrisWithoutJournal() ? 1 : 0;
+                    if (faulty.DebrisWithoutJournal()) {
+                        ++debrisWithoutJournal;
+                        failed += "a passing name or a placeholder stays, its journal gone\n";
+                    }
                     if (!failed.empty() && ++broken <= 3) {
                         std::ostringstream calls;
                         for (const std::string& line : log) {

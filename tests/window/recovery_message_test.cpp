@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "tests/window/modal_watch.h"
+#include <cerrno>
 
 Q_DECLARE_METATYPE(TRecovery)
 
@@ -19,15 +20,15 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString interrupted = QStringLiteral("Прошлое переименование было прервано. ");
         TRecovery none;
-        none.kept = 1; // a card not inserted: nothing to tell yet
+        none.kept = {{"/media/карта", "CARD"}}; // a card not inserted: nothing to tell yet
         QTest::newRow("nothing done") << none << QString();
         TRecovery two;
-        two.putRight = 2;
+        two.folders = {{"/media/карта", "", {{"a", "b"}, {"c", "d"}}, {}, 0}};
         QTest::newRow("two put right")
             << two << interrupted + QStringLiteral("Файлов приведено в порядок: 2.");
         TRecovery stuck;
-        stuck.putRight = 1;
-        stuck.notPutRight = {"/media/карта/zelumbar-77-1-IMG_0003.JPG"};
+        stuck.folders = {
+            {"/media/карта", "", {{"a", "b"}}, {{"zelumbar-77-1-IMG_0003.JPG", EIO}}, 0}};
         QTest::newRow("one could not be")
             << stuck
             << interrupted + QStringLiteral("Файлов приведено в порядок: 1.\n\nНе удалось "
@@ -60,7 +61,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         TRecovery two;
-        two.putRight = 2;
+        two.folders.push_back({"/media/card/DCIM", "", {{"a", "b"}, {"c", "d"}}, {}, 0});
         QWidget* parent = nullptr;
         QRect shown;
         WhenModalShows([&](QWidget* modal) {

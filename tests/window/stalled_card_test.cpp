@@ -304,7 +304,8 @@ TEST_P(StalledCard, EndsAsAskedOrGoesOn) {
     ASSERT_TRUE(card.Valid());
     fsync(card.Get());
     const TRecovery recovery = RecoverInterruptedRuns(journalFolder);
-    EXPECT_TRUE(recovery.notPutRight.empty());
+    for (const TFolderRepair& repaired : recovery.folders)
+        EXPECT_TRUE(repaired.notPutRight.empty());
     std::map<std::string, std::string> byContent;
     for (const auto& [name, content] : folder.Listing())
         byContent[content] = name;

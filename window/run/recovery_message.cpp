@@ -18,17 +18,28 @@ QString PathList(const std::vector<std::string>& paths) {
     return list;
 }
 
+std::vector<std::string> NotPutRightPaths(const TRecovery& recovery) {
+    std::vector<std::string> paths;
+    for (const TFolderRepair& folder : recovery.folders) {
+        for (const TUnrepairedFile& file : folder.notPutRight)
+            paths.push_back(folder.folderPath + "/" + file.name);
+    }
+    return paths;
+}
+
 } // namespace
 
 QString RecoveryMessageText(const TRecovery& recovery) {
     QString text;
-    if (recovery.putRight > 0 || !recovery.notPutRight.empty()) {
+    const std::int32_t putRight = PutRightCount(recovery);
+    const std::vector<std::string> notPutRight = NotPutRightPaths(recovery);
+    if (putRight > 0 || !notPutRight.empty()) {
         text = QStringLiteral("Прошлое переименование было прервано. Файлов приведено в "
                               "порядок: %1.")
-                   .arg(recovery.putRight);
-        if (!recovery.notPutRight.empty()) {
+                   .arg(putRight);
+        if (!notPutRight.empty()) {
             text += QStringLiteral("\n\nНе удалось привести в порядок, оставлены как есть:") +
-                    PathList(recovery.notPutRight);
+                    PathList(notPutRight);
         }
     }
     if (!recovery.unreadable.empty()) {
@@ -45,7 +56,7 @@ void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window) {
     const QString text = RecoveryMessageText(recovery);
     if (text.isEmpty())
         return;
-    const bool allPutRight = recovery.notPutRight.empty() && recovery.unreadable.empty();
+    const bool allPutRight = NotPutRightPaths(recovery).empty() && recovery.unreadable.empty();
     QMessageBox box(allPutRight ? QMessageBox::Information : QMessageBox::Warning,
                     QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("RecoveryMessage"));

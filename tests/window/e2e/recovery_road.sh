@@ -2,7 +2,8 @@
 # The start after an interrupted lower-case run: the journal of a process that is gone, a file
 # under its passing name, an empty placeholder beside a file still under its old name, and a
 # file whose old and new names have both been taken since. The real program puts the first two
-# right before its window takes input, tells so in a box, and leaves the third as it was.
+# right before its window takes input, tells so in a box, and leaves the third as it was, with
+# the journal kept for it.
 # Usage: recovery_road.sh PROGRAM. With SCREENSHOTS=folder it keeps a picture of the box.
 set -u
 road=recovery
@@ -45,7 +46,8 @@ pid=$!
 box=$(wait_window Зелумбар) || fail "no message box at the start"
 sleep 0.5
 shot message
-[[ -e $state/zelumbar/run-$gone-1-1.journal ]] && fail "the journal is still there"
+# IMG_0003 stays under its passing name: the journal stays for a later start.
+[[ -e $state/zelumbar/run-$gone-1-1.journal ]] || fail "the journal went while IMG_0003 is still passing"
 [[ $(cat "$card/IMG_0001.jpg" 2>/dev/null) == "photo 1" ]] || fail "IMG_0001 is not under its new name"
 [[ $(cat "$card/IMG_0002.JPG") == "photo 2" && ! -e $card/IMG_0002.jpg ]] ||
     fail "the placeholder of IMG_0002 is still there"
