@@ -191,7 +191,8 @@ std::string PathOfDescriptor(int descriptor) {
 std::string PathWithinVolume(const std::string& folderPath, dev_t device) {
     const std::string wanted = DeviceNumbers(device);
     const TMount* best = nullptr;
-    for (const TMount& mount : Mounts()) {
+    const std::vector<TMount> mounts = Mounts(); // `best` points into it after the loop
+    for (const TMount& mount : mounts) {
         const std::string& point = mount.mountPoint;
         const bool holds =
             folderPath.compare(0, point.size(), point) == 0 &&

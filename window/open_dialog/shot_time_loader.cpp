@@ -50,7 +50,8 @@ TShotTimeLoader::TShotTimeLoader(TFolderModel* model, QTreeView* view, QObject* 
         ViewMoved();
     });
     connect(model_, &TFolderModel::ShotSortWaiting, this, &TShotTimeLoader::ReadAll);
-    view_->viewport()->installEventFilter(this);
+    viewport_ = view_->viewport();
+    viewport_->installEventFilter(this);
 }
 
 TShotTimeLoader::~TShotTimeLoader() {
@@ -106,7 +107,8 @@ QString TShotTimeLoader::StatusText(bool choiceWaits) const {
 }
 
 bool TShotTimeLoader::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+    // By the pointer kept: the viewport's last events come while the view is being destroyed.
+    if (watched == viewport_ && event->type() == QEvent::Resize)
         ViewMoved();
     return QObject::eventFilter(watched, event);
 }

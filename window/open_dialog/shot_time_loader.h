@@ -56,8 +56,9 @@ private:
 
     TFolderModel* model_;
     QTreeView* view_;
-    QTimer* viewTimer_;     // coalesces the scrolls and resizes of one moment
-    QTimer* progressTimer_; // while all are read
+    QObject* viewport_ = nullptr; // the view's, whose resizes bring other rows into view
+    QTimer* viewTimer_;           // coalesces the scrolls and resizes of one moment
+    QTimer* progressTimer_;       // while all are read
     std::string folder_;
     std::uint64_t listing_ = 0; // counts the folders opened: a batch names entries of one
     std::shared_ptr<TJob> job_;
