@@ -80,9 +80,10 @@ private slots:
             10000);
         // With SCREENSHOTS=folder, pictures of the dialog and the finish page.
         const QString shots = qEnvironmentVariable("SCREENSHOTS");
-        if (!shots.isEmpty() && form.RunProgress().Dialog())
+        if (!shots.isEmpty() && form.RunProgress().Dialog()) {
             form.RunProgress().Dialog()->grab().save(
                 shots + QStringLiteral("/journal-progress-%1.png").arg(fileInItsPlace));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(form.Panel3->isVisible(), 30000);
         if (!shots.isEmpty())
             form.grab().save(shots + QStringLiteral("/journal-line-%1.png").arg(fileInItsPlace));

@@ -63,10 +63,11 @@ void WatchTheStart() {
             waited = !Form1->SpeedButton1->isEnabled();
             Tell(waited ? kShownWaiting : kShownFree);
             // With SCREENSHOTS=folder, a picture of the window as the repair goes on.
-            if (const QString shots = qEnvironmentVariable("SCREENSHOTS"); !shots.isEmpty())
+            if (const QString shots = qEnvironmentVariable("SCREENSHOTS"); !shots.isEmpty()) {
                 QTimer::singleShot(100, [shots] {
                     Form1->grab().save(shots + QStringLiteral("/start-during-repair.png"));
                 });
+            }
             // Once the repair has surely come to the card's folder, which it waits for up to 3 s.
             if (CloseWhenShown)
                 QTimer::singleShot(500, [] { Form1->close(); });

@@ -141,9 +141,10 @@ void TRunProgress::Update() {
     if (const int error = report_->journalError.load(); error != 0) {
         const QFontMetrics metrics = dialog_->findChild<QLabel*>("ProgressText")->fontMetrics();
         const QString line = JournalNotWrittenText(error, QLatin1Char('\n'));
-        for (const QStringView part : QStringView(line).split(QLatin1Char('\n')))
+        for (const QStringView part : QStringView(line).split(QLatin1Char('\n'))) {
             text += QStringLiteral("\n") + metrics.elidedText(part.toString(), Qt::ElideRight,
                                                               dialog_->width() - kTextMargins);
+        }
     }
     dialog_->setLabelText(text);
     dialog_->setValue(done);
