@@ -44,8 +44,9 @@ struct TRunReport {
     std::int32_t renamed = 0;
     // The errno when the run's journal could not be written: the run goes on, and what a crash
     // leaves between two steps is not put right by the next start. 0 when it was, or none was
-    // needed.
-    int journalError = 0;
+    // needed. Written before the run renames in the folder, read by another thread as the
+    // run goes on.
+    std::atomic<int> journalError{0};
     // The files visited so far; read by another thread while the run goes on.
     std::atomic<std::int32_t> visited{0};
     // Set by another thread: the walk stops before its next file.

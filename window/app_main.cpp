@@ -5,15 +5,13 @@
 #include "window/open_dialog/dialog_settings.h"
 #include "window/qt_translations.h"
 #include "window/run/quit_signals.h"
-#include "window/run/recovery_message.h"
+#include "window/start_recovery.h"
 
 #include "engine/run_journal.h"
-#include "engine/run_recovery.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSessionManager>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -82,16 +80,21 @@ int AppMain(int& argc, char** argv) {
         // every other.
         QObject::connect(&application, &QGuiApplication::commitDataRequest,
                          [](QSessionManager&) { StopRunAndClose(); });
-        // What an interrupted run left is put right before anything else is renamed.
         RunJournalFolder = DefaultJournalFolder();
-        const TRecovery recovery = RecoverInterruptedRuns(RunJournalFolder);
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         QObject::connect(&Form1->RunProgress(), &TRunProgress::StopStuck,
                          [&status] { EndWithoutTheRun(status); });
+        // What an interrupted run left is put right before anything else is renamed, while the
+        // window is already there: no run starts until the repair is over.
+        auto* recovery = new TStartRecovery(*Form1);
         Form1->show();
-        QTimer::singleShot(0, [recovery] { ShowRecoveryMessage(recovery, Form1); });
+        recovery->Start(RunJournalFolder);
         QApplication::exec();
+        // The window closed while the repair goes on: it ends before its next journal, or,
+        // stuck on a card, is left behind as a stuck run is; its journal stays for a later start.
+        if (recovery->Going() && !recovery->StopWithin(TRunProgress::kStopGraceMs))
+            EndWithoutTheRun(status);
     });
     // The dialog writes its kept folder off the GUI thread; the program ends after that write.
     WaitForDialogSettingsWritten();

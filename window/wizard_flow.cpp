@@ -11,6 +11,7 @@
 #include "window/error_box.h"
 #include "window/main_window.h"
 #include "window/run/refusal_texts.h"
+#include "window/run/run_progress.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -162,6 +163,12 @@ void ShowFinishPage(TForm1& form) {
                           refused ? form.Label7->geometry().bottom() + 1 : form.Label7->y());
     }
     form.Label8->setVisible(stopped);
+    // Under the buttons: the run had no journal, so a crash would have left its files between
+    // two steps for good.
+    const int journalError = report.journalError.load();
+    if (journalError != 0)
+        form.JournalLine->setText(JournalNotWrittenText(journalError));
+    form.JournalLine->setVisible(journalError != 0);
 }
 
 void TForm1::SpeedButton1Click() {

@@ -1,15 +1,66 @@
 // The words of the box the start shows after an interrupted run: nothing when nothing was
-// done, the count of files put right, and the names of what could not be, cut after twenty.
+// done; else the folder with its card's label, every file put right with its names before and
+// after, the files that could not be and why, the files the run never reached, the journals
+// that wait for a card or a folder, and the unreadable ones, all of them. The box opens over
+// the window, as large as its lines within the screen, and scrolls where they are more.
 #include "window/run/recovery_message.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "tests/window/modal_watch.h"
 #include <cerrno>
 
 Q_DECLARE_METATYPE(TRecovery)
+
+namespace {
+
+const QString kInterrupted = QStringLiteral("Прошлое переименование было прервано.");
+
+// A folder of `count` files put right, IMG_0001.JPG → IMG_0001.jpg and on.
+TRecovery ManyPutRight(int count) {
+    TFolderRepair folder{"/media/u/CARD/DCIM", "CARD", {}, {}, 0};
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.", i);
+        folder.putRight.push_back({std::string(name) + "JPG", std::string(name) + "jpg"});
+    }
+    TRecovery recovery;
+    recovery.folders.push_back(folder);
+    return recovery;
+}
+
+// Shows the box over a window and gives its text box, as the user sees it, then closes it.
+struct TShownBox {
+    QWidget* parent = nullptr;
+    QRect frame;
+    QRect screen;
+    QString text;
+    bool scrolls = false; // either scroll bar can move
+};
+
+TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
+    TShownBox shown;
+    WhenModalShows([&](QWidget* modal) {
+        shown.parent = modal->parentWidget();
+        shown.frame = modal->frameGeometry();
+        shown.screen = modal->screen()->availableGeometry();
+        auto* text = modal->findChild<QPlainTextEdit*>(QStringLiteral("RecoveryMessageText"));
+        if (text != nullptr) {
+            shown.text = text->toPlainText();
+            shown.scrolls = text->verticalScrollBar()->maximum() > 0 ||
+                            text->horizontalScrollBar()->maximum() > 0;
+        }
+        modal->close();
+    });
+    ShowRecoveryMessage(recovery, &window);
+    return shown;
+}
+
+} // namespace
 
 class RecoveryMessageTest : public QObject {
     Q_OBJECT
@@ -18,33 +69,61 @@ private slots:
     void messageSaysWhatWasDone_data() {
         QTest::addColumn<TRecovery>("recovery");
         QTest::addColumn<QString>("text");
-        const QString interrupted = QStringLiteral("Прошлое переименование было прервано. ");
-        TRecovery none;
-        none.kept = {{"/media/карта", "CARD"}}; // a card not inserted: nothing to tell yet
-        QTest::newRow("nothing done") << none << QString();
+        QTest::newRow("nothing done") << TRecovery() << QString();
+
         TRecovery two;
-        two.folders = {{"/media/карта", "", {{"a", "b"}, {"c", "d"}}, {}, 0}};
-        QTest::newRow("two put right")
-            << two << interrupted + QStringLiteral("Файлов приведено в порядок: 2.");
+        two.folders = {
+            {"/media/u/CARD/DCIM", "CARD", {{"a.JPG", "a.jpg"}, {"c.JPG", "c.JPG"}}, {}, 0}};
+        QTest::newRow("two put right, one went back")
+            << two
+            << kInterrupted + QStringLiteral(" Файлов приведено в порядок: 2.\n\n"
+                                             "Папка: /media/u/CARD/DCIM (карта «CARD»)\n"
+                                             "Приведены в порядок (2):\n"
+                                             "a.JPG → a.jpg\n"
+                                             "c.JPG — прежнее имя");
+
         TRecovery stuck;
-        stuck.folders = {
-            {"/media/карта", "", {{"a", "b"}}, {{"zelumbar-77-1-IMG_0003.JPG", EIO}}, 0}};
-        QTest::newRow("one could not be")
+        stuck.folders = {{"/media/карта",
+                          "",
+                          {{"IMG_0001.JPG", "IMG_0001.jpg"}},
+                          {{"zelumbar-77-1-IMG_0003.JPG", EIO}, {"IMG_0004.jpg", 0}},
+                          3}};
+        QTest::newRow("could not be, never reached")
             << stuck
-            << interrupted + QStringLiteral("Файлов приведено в порядок: 1.\n\nНе удалось "
-                                            "привести в порядок, оставлены как есть:\n"
-                                            "/media/карта/zelumbar-77-1-IMG_0003.JPG");
+            << kInterrupted +
+                   QStringLiteral(" Файлов приведено в порядок: 1.\n\n"
+                                  "Папка: /media/карта\n"
+                                  "Приведены в порядок (1):\n"
+                                  "IMG_0001.JPG → IMG_0001.jpg\n"
+                                  "Не удалось привести в порядок, оставлены как есть (2):\n"
+                                  "zelumbar-77-1-IMG_0003.JPG — ошибка ввода-вывода: носитель "
+                                  "повреждён или извлечён\n"
+                                  "IMG_0004.jpg — файл не из прерванного переименования\n"
+                                  "Не тронуты прерванным переименованием, остались с прежними "
+                                  "именами: 3");
+
+        TRecovery kept;
+        kept.kept = {{"/media/u/CARD/DCIM", "CARD"}, {"/mnt/photos", ""}};
+        QTest::newRow("kept for a card and for a folder")
+            << kept
+            << kInterrupted + QStringLiteral("\n\nЖдёт карту «CARD» (папка /media/u/CARD/DCIM): "
+                                             "её файлы будут приведены в порядок при запуске "
+                                             "программы, когда карта будет вставлена.\n\n"
+                                             "Ждёт папку /mnt/photos: её файлы будут приведены "
+                                             "в порядок при запуске программы, когда папка будет "
+                                             "доступна.");
+
         TRecovery unreadable;
-        for (int i = 0; i < 25; ++i)
-            unreadable.unreadable.push_back("/s/run-" + std::to_string(i) + ".unreadable");
         QString list;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 25; ++i) {
+            unreadable.unreadable.push_back("/s/run-" + std::to_string(i) + ".unreadable");
             list += QStringLiteral("\n/s/run-%1.unreadable").arg(i);
-        QTest::newRow("25 journals unreadable")
+        }
+        QTest::newRow("25 journals unreadable, all named")
             << unreadable
             << QStringLiteral("Журнал прерванного переименования не читается целиком, по нему "
                               "ничего не сделано:") +
-                   list + QStringLiteral("\n…и ещё 5");
+                   list;
     }
 
     void messageSaysWhatWasDone() {
@@ -53,25 +132,42 @@ private slots:
         QCOMPARE(RecoveryMessageText(recovery), text);
     }
 
-    // The box opens over the window it is given, not in the middle of the screen.
-    void boxOpensOverTheWindow() {
+    // Every one of 100 000 files is named, each on its line.
+    void everyFileIsNamed() {
+        const QString text = RecoveryMessageText(ManyPutRight(100000));
+        QVERIFY(text.contains(QStringLiteral("\nIMG_0001.JPG → IMG_0001.jpg\n")));
+        QVERIFY(text.endsWith(QStringLiteral("\nIMG_100000.JPG → IMG_100000.jpg")));
+        QCOMPARE(text.count(QLatin1Char('\n')), 100000 + 3);
+    }
+
+    // A few lines fit whole in a box over the window; ten thousand scroll in a box that stays
+    // on the screen.
+    void boxFitsItsLines_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("2 files") << 2 << false;
+        QTest::newRow("10 000 files") << 10000 << true;
+    }
+
+    void boxFitsItsLines() {
+        QFETCH(int, files);
+        QFETCH(bool, scrolls);
         QWidget window;
         window.resize(306, 217);
         window.move(40, 30);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        TRecovery two;
-        two.folders.push_back({"/media/card/DCIM", "", {{"a", "b"}, {"c", "d"}}, {}, 0});
-        QWidget* parent = nullptr;
-        QRect shown;
-        WhenModalShows([&](QWidget* modal) {
-            parent = modal->parentWidget();
-            shown = modal->frameGeometry();
-            modal->close();
-        });
-        ShowRecoveryMessage(two, &window);
-        QCOMPARE(parent, &window);
-        QVERIFY(shown.contains(window.frameGeometry().center()));
+        const TRecovery recovery = ManyPutRight(files);
+        const TShownBox shown = ShowOver(window, recovery);
+        QCOMPARE(shown.parent, &window);
+        QVERIFY(shown.frame.contains(window.frameGeometry().center()));
+        QVERIFY2(shown.screen.contains(shown.frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(shown.frame.x())
+                                                                    .arg(shown.frame.y())
+                                                                    .arg(shown.frame.width())
+                                                                    .arg(shown.frame.height())));
+        QCOMPARE(shown.text, RecoveryMessageText(recovery));
+        QCOMPARE(shown.scrolls, scrolls);
     }
 };
 

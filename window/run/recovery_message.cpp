@@ -1,65 +1,162 @@
 #include "window/run/recovery_message.h"
 
+#include "window/texts/system_error_text.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
-// Beyond this many names the box would outgrow the screen.
-constexpr std::size_t kListedPaths = 20;
-
-QString PathList(const std::vector<std::string>& paths) {
-    QString list;
-    for (std::size_t i = 0; i < paths.size() && i < kListedPaths; ++i)
-        list += QStringLiteral("\n") + QFile::decodeName(QByteArray::fromStdString(paths[i]));
-    if (paths.size() > kListedPaths)
-        list += QStringLiteral("\n…и ещё %1").arg(paths.size() - kListedPaths);
-    return list;
+QString Decoded(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-std::vector<std::string> NotPutRightPaths(const TRecovery& recovery) {
-    std::vector<std::string> paths;
-    for (const TFolderRepair& folder : recovery.folders) {
-        for (const TUnrepairedFile& file : folder.notPutRight)
-            paths.push_back(folder.folderPath + "/" + file.name);
+// "/media/карта/DCIM (карта «CARD»)", or the path alone where the label is not known.
+QString FolderText(const std::string& path, const std::string& label) {
+    QString text = Decoded(path);
+    if (!label.empty())
+        text += QStringLiteral(" (карта «%1»)").arg(Decoded(label));
+    return text;
+}
+
+QString FolderSection(const TFolderRepair& folder) {
+    QString text = QStringLiteral("Папка: ") + FolderText(folder.folderPath, folder.volumeLabel);
+    if (!folder.putRight.empty()) {
+        text += QStringLiteral("\nПриведены в порядок (%1):").arg(folder.putRight.size());
+        for (const TRepairedFile& file : folder.putRight) {
+            text +=
+                file.before == file.after
+                    ? QStringLiteral("\n%1 — прежнее имя").arg(Decoded(file.before))
+                    : QStringLiteral("\n%1 → %2").arg(Decoded(file.before), Decoded(file.after));
+        }
     }
-    return paths;
+    if (!folder.notPutRight.empty()) {
+        text += QStringLiteral("\nНе удалось привести в порядок, оставлены как есть (%1):")
+                    .arg(folder.notPutRight.size());
+        for (const TUnrepairedFile& file : folder.notPutRight) {
+            const QString why = file.error != 0
+                                    ? SystemErrorText(file.error)
+                                    : QStringLiteral("файл не из прерванного переименования");
+            text += QStringLiteral("\n%1 — %2").arg(Decoded(file.name), why);
+        }
+    }
+    if (folder.neverReached > 0) {
+        text += QStringLiteral("\nНе тронуты прерванным переименованием, остались с прежними "
+                               "именами: %1")
+                    .arg(folder.neverReached);
+    }
+    return text;
+}
+
+QString KeptSection(const TKeptJournal& kept) {
+    if (!kept.volumeLabel.empty()) {
+        return QStringLiteral("Ждёт карту «%1» (папка %2): её файлы будут приведены в порядок "
+                              "при запуске программы, когда карта будет вставлена.")
+            .arg(Decoded(kept.volumeLabel), Decoded(kept.folderPath));
+    }
+    return QStringLiteral("Ждёт папку %1: её файлы будут приведены в порядок при запуске "
+                          "программы, когда папка будет доступна.")
+        .arg(Decoded(kept.folderPath));
+}
+
+bool AllPutRight(const TRecovery& recovery) {
+    for (const TFolderRepair& folder : recovery.folders) {
+        if (!folder.notPutRight.empty())
+            return false;
+    }
+    return recovery.unreadable.empty() && recovery.kept.empty();
+}
+
+// Wide enough for the longest line of `text` and high enough for all of them, within `room`.
+QSize ContentSize(const QPlainTextEdit& box, const QString& text, const QSize& room) {
+    const QFontMetrics metrics = box.fontMetrics();
+    int widest = 0;
+    int lines = 0;
+    for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lines;
+        // Past the screen's width the box cannot grow anyway.
+        if (widest < room.width())
+            widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
+    }
+    const int margins = 2 * (box.frameWidth() + qCeil(box.document()->documentMargin()));
+    return {widest + margins + box.verticalScrollBar()->sizeHint().width(),
+            lines * metrics.lineSpacing() + margins +
+                box.horizontalScrollBar()->sizeHint().height()};
 }
 
 } // namespace
 
 QString RecoveryMessageText(const TRecovery& recovery) {
-    QString text;
-    const std::int32_t putRight = PutRightCount(recovery);
-    const std::vector<std::string> notPutRight = NotPutRightPaths(recovery);
-    if (putRight > 0 || !notPutRight.empty()) {
-        text = QStringLiteral("Прошлое переименование было прервано. Файлов приведено в "
-                              "порядок: %1.")
-                   .arg(putRight);
-        if (!notPutRight.empty()) {
-            text += QStringLiteral("\n\nНе удалось привести в порядок, оставлены как есть:") +
-                    PathList(notPutRight);
+    QStringList sections;
+    if (!recovery.folders.empty() || !recovery.kept.empty()) {
+        QString heading = QStringLiteral("Прошлое переименование было прервано.");
+        if (!recovery.folders.empty()) {
+            heading +=
+                QStringLiteral(" Файлов приведено в порядок: %1.").arg(PutRightCount(recovery));
         }
+        sections << heading;
     }
+    for (const TFolderRepair& folder : recovery.folders)
+        sections << FolderSection(folder);
+    for (const TKeptJournal& kept : recovery.kept)
+        sections << KeptSection(kept);
     if (!recovery.unreadable.empty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral("\n\n");
-        text += QStringLiteral("Журнал прерванного переименования не читается целиком, по нему "
-                               "ничего не сделано:") +
-                PathList(recovery.unreadable);
+        QString text = QStringLiteral("Журнал прерванного переименования не читается целиком, "
+                                      "по нему ничего не сделано:");
+        for (const std::string& path : recovery.unreadable)
+            text += QStringLiteral("\n") + Decoded(path);
+        sections << text;
     }
-    return text;
+    return sections.join(QStringLiteral("\n\n"));
 }
 
 void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window) {
     const QString text = RecoveryMessageText(recovery);
     if (text.isEmpty())
         return;
-    const bool allPutRight = NotPutRightPaths(recovery).empty() && recovery.unreadable.empty();
-    QMessageBox box(allPutRight ? QMessageBox::Information : QMessageBox::Warning,
-                    QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, window);
+    QDialog box(window);
     box.setObjectName(QStringLiteral("RecoveryMessage"));
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setWindowModality(Qt::ApplicationModal);
+    auto* icon = new QLabel(&box);
+    const QStyle::StandardPixmap kind =
+        AllPutRight(recovery) ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxWarning;
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(kind, nullptr, &box).pixmap(iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto* message = new QPlainTextEdit(&box);
+    message->setObjectName(QStringLiteral("RecoveryMessageText"));
+    message->setReadOnly(true);
+    message->setLineWrapMode(QPlainTextEdit::NoWrap);
+    message->setAccessibleName(QStringLiteral("Прошлое переименование"));
+    message->setPlainText(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(message, 1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+
+    // The frame that a window manager adds, as it has added it to the window.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = window->screen()->availableGeometry().size() - frame;
+    layout->activate();
+    const QSize around = box.sizeHint() - message->sizeHint();
+    box.resize((ContentSize(*message, text, room) + around).boundedTo(room));
+    // Return and Esc close the box; the text keeps its selection keys.
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
     box.exec();
 }

@@ -1,15 +1,19 @@
-// What the user is told as the program starts after an interrupted run: how many files were
-// put right, the ones that could not be, and the journals that could not be read whole.
+// What the user is told as the program starts after an interrupted run: in each folder put
+// right (with its card's label), every file with its name before and after, the files that could
+// not be put right and why, how many the run never reached; the journals that wait for a card
+// or a folder that is not there now, and the journals that could not be read whole.
 #pragma once
 
 #include "engine/run_recovery.h"
 
 #include <QString>
 
-// Empty when there is nothing to tell: no journal acted on, none unreadable.
+// Empty when there is nothing to tell: no journal acted on, kept or unreadable.
 QString RecoveryMessageText(const TRecovery& recovery);
 
 class QWidget;
 
-// The message in a box of the application's title over `window`, if there is anything to tell.
+// The message in a box of the application's title over `window`, if there is anything to tell:
+// its text in a box the user can scroll, select and copy, as large as its lines within the
+// screen.
 void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window);

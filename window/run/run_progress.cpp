@@ -1,5 +1,7 @@
 #include "window/run/run_progress.h"
 
+#include "window/texts/system_error_text.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +28,10 @@ public:
 };
 
 } // namespace
+
+QString JournalNotWrittenText(int systemError, QChar beforeReason) {
+    return QStringLiteral("Журнал не записан:") + beforeReason + SystemErrorText(systemError);
+}
 
 TRunProgress::TRunProgress(QWidget* window) : QObject(window), window_(window) {
     delay_.setSingleShot(true);
@@ -130,6 +136,16 @@ void TRunProgress::Update() {
     }
     if (stalled_)
         text += QStringLiteral("\nНоситель не отвечает…");
+    // The run goes on without its safety net, and the user should know before it ends. The
+    // reason on a line of its own, as wide as the dialog.
+    if (const int error = report_->journalError.load(); error != 0) {
+        const QFontMetrics metrics = dialog_->findChild<QLabel*>("ProgressText")->fontMetrics();
+        const QString line = JournalNotWrittenText(error, QLatin1Char('\n'));
+        for (const QStringView part : QStringView(line).split(QLatin1Char('\n'))) {
+            text += QStringLiteral("\n") + metrics.elidedText(part.toString(), Qt::ElideRight,
+                                                              dialog_->width() - kTextMargins);
+        }
+    }
     dialog_->setLabelText(text);
     dialog_->setValue(done);
 }

@@ -17,6 +17,11 @@
 #include <cstdint>
 #include <memory>
 
+// The line that the dialog and the finish page show for a run whose journal could not be
+// written: what a crash leaves between two steps is then not put right by the next start.
+// «Журнал не записан: …», the reason after `beforeReason`.
+QString JournalNotWrittenText(int systemError, QChar beforeReason = QLatin1Char(' '));
+
 class TRunProgress : public QObject {
     Q_OBJECT
 

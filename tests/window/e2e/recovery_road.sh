@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The start after an interrupted lower-case run: the journal of a process that is gone, a file
 # under its passing name, an empty placeholder beside a file still under its old name, and a
-# file whose old and new names have both been taken since. The real program puts the first two
-# right before its window takes input, tells so in a box, and leaves the third as it was, with
-# the journal kept for it.
+# file whose old and new names have both been taken since. The real program shows its window,
+# puts the first two right behind it before «Обзор» can start a run, tells so in a box over the
+# window, naming each file, and leaves the third as it was, with the journal kept for it.
 # Usage: recovery_road.sh PROGRAM. With SCREENSHOTS=folder it keeps a picture of the box.
 set -u
 road=recovery
@@ -43,6 +43,7 @@ PY
 
 XDG_STATE_HOME=$state "$program" &
 pid=$!
+main=$(wait_window ЗЕЛУМБАР) || fail "no window at the start"
 box=$(wait_window Зелумбар) || fail "no message box at the start"
 sleep 0.5
 shot message
