@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -57,16 +58,18 @@ bool WaitDatesRead(TOpenDialogWindow* dialog) {
     return QTest::qWaitFor([dialog] { return !dialog->IsReadingShotTimes(); }, 20000);
 }
 
-// Holds the reads of one folder's files until opened, counting them.
+// Holds the reads of one folder's files until opened, counting them. What the hook uses is
+// shared with it: a reader thread of an earlier test may still be inside it when the gate goes.
 class TReadGate {
 public:
-    explicit TReadGate(std::string folder) : folder_(std::move(folder)) {
-        SetShotReadHook([this](const std::string& folder, const std::string&) {
-            if (folder != folder_)
+    explicit TReadGate(std::string folder) : state_(std::make_shared<TState>()) {
+        state_->folder = std::move(folder);
+        SetShotReadHook([state = state_](const std::string& folder, const std::string&) {
+            if (folder != state->folder)
                 return;
-            ++reads_;
-            std::unique_lock lock(lock_);
-            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+            ++state->reads;
+            std::unique_lock lock(state->lock);
+            state->opened.wait_for(lock, std::chrono::seconds(20), [&] { return state->open; });
         });
     }
     ~TReadGate() {
@@ -74,42 +77,48 @@ public:
         SetShotReadHook(nullptr);
     }
     void Open() {
-        const std::lock_guard lock(lock_);
-        open_ = true;
-        opened_.notify_all();
+        const std::lock_guard lock(state_->lock);
+        state_->open = true;
+        state_->opened.notify_all();
     }
-    int Reads() const { return reads_; }
+    int Reads() const { return state_->reads; }
 
 private:
-    std::string folder_;
-    std::atomic<int> reads_{0};
-    std::mutex lock_;
-    std::condition_variable opened_;
-    bool open_ = false;
+    struct TState {
+        std::string folder;
+        std::atomic<int> reads{0};
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    std::shared_ptr<TState> state_;
 };
 
-// Counts the files read, of any folder, and keeps their names.
+// Counts the files read, of any folder, and keeps their names; shared with the hook as above.
 class TReadCount {
 public:
-    TReadCount() {
-        SetShotReadHook([this](const std::string&, const std::string& name) {
-            const std::lock_guard lock(lock_);
-            names_.push_back(name);
+    TReadCount() : state_(std::make_shared<TState>()) {
+        SetShotReadHook([state = state_](const std::string&, const std::string& name) {
+            const std::lock_guard lock(state->lock);
+            state->names.push_back(name);
         });
     }
     ~TReadCount() { SetShotReadHook(nullptr); }
     int Reads() const {
-        const std::lock_guard lock(lock_);
-        return static_cast<int>(names_.size());
+        const std::lock_guard lock(state_->lock);
+        return static_cast<int>(state_->names.size());
     }
     bool WasRead(const std::string& name) const {
-        const std::lock_guard lock(lock_);
-        return std::find(names_.begin(), names_.end(), name) != names_.end();
+        const std::lock_guard lock(state_->lock);
+        return std::find(state_->names.begin(), state_->names.end(), name) != state_->names.end();
     }
 
 private:
-    mutable std::mutex lock_;
-    std::vector<std::string> names_;
+    struct TState {
+        std::mutex lock;
+        std::vector<std::string> names;
+    };
+    std::shared_ptr<TState> state_;
 };
 
 QStringList Names(const QStringList& paths) {
