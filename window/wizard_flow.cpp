@@ -9,6 +9,7 @@
 #include "engine/name_limit.h"
 #include "engine/run_report.h"
 #include "window/error_box.h"
+#include "window/fit/window_fit.h"
 #include "window/main_window.h"
 #include "window/run/refusal_texts.h"
 #include "window/run/run_progress.h"
@@ -21,9 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include <memory>
 
@@ -93,19 +92,7 @@ void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRe
     // The frame that a window manager adds, as it has added it to the window.
     const QSize frame = window->frameGeometry().size() - window->size();
     const QSize room = window->screen()->availableGeometry().size() - frame;
-    const QFontMetrics metrics = list->fontMetrics();
-    int widest = 0;
-    int lines = 0;
-    for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
-        ++lines;
-        // Past the screen's width the box cannot grow anyway.
-        if (widest < room.width())
-            widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
-    }
-    const int margins = 2 * (list->frameWidth() + qCeil(list->document()->documentMargin()));
-    const QSize content(widest + margins + list->verticalScrollBar()->sizeHint().width(),
-                        lines * metrics.lineSpacing() + margins +
-                            list->horizontalScrollBar()->sizeHint().height());
+    const QSize content = TextBoxSizeFor(*list, text, room);
     layout->activate();
     const QSize around = box.sizeHint() - list->sizeHint();
     box.resize((content + around).boundedTo(room));

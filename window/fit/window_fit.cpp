@@ -2,9 +2,13 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
+#include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,4 +111,19 @@ void KeepFramedOnScreen(QWidget* window) {
     if (!IsFramed(*window) &&
         !window->findChild<QObject*>(QStringLiteral("frameWatch"), Qt::FindDirectChildrenOnly))
         new TFrameWatch(window);
+}
+
+QSize TextBoxSizeFor(const QPlainTextEdit& box, const QString& text, const QSize& room) {
+    const QFontMetrics metrics = box.fontMetrics();
+    int widest = 0;
+    int lines = 0;
+    for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lines;
+        if (widest < room.width())
+            widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
+    }
+    const int margins = 2 * (box.frameWidth() + qCeil(box.document()->documentMargin()));
+    return {widest + margins + box.verticalScrollBar()->sizeHint().width(),
+            lines * metrics.lineSpacing() + margins +
+                box.horizontalScrollBar()->sizeHint().height()};
 }

@@ -6,6 +6,8 @@
 
 #include <QRect>
 
+class QPlainTextEdit;
+class QString;
 class QWidget;
 
 // Where a window's frame stands on a screen whose free area is `available`: where it stands
@@ -28,3 +30,8 @@ void ResizeWindow(QWidget& window, QSize size);
 // Fits the window's frame on its screen now, and once more when the frame is first known.
 // Called when the window is shown.
 void KeepFramedOnScreen(QWidget* window);
+
+// The size of `box` that shows every line of `text` whole, with room for its scroll bars: as
+// wide as its longest line and as high as all its lines; past the width of `room` no line is
+// measured, as the box cannot grow beyond it anyway.
+QSize TextBoxSizeFor(const QPlainTextEdit& box, const QString& text, const QSize& room);

@@ -1,5 +1,6 @@
 #include "window/run/recovery_message.h"
 
+#include "window/fit/window_fit.h"
 #include "window/texts/system_error_text.h"
 
 #include <QDialog>
@@ -11,10 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QtMath>
 
 namespace {
 
@@ -78,23 +77,6 @@ bool AllPutRight(const TRecovery& recovery) {
     return recovery.unreadable.empty() && recovery.kept.empty();
 }
 
-// Wide enough for the longest line of `text` and high enough for all of them, within `room`.
-QSize ContentSize(const QPlainTextEdit& box, const QString& text, const QSize& room) {
-    const QFontMetrics metrics = box.fontMetrics();
-    int widest = 0;
-    int lines = 0;
-    for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
-        ++lines;
-        // Past the screen's width the box cannot grow anyway.
-        if (widest < room.width())
-            widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
-    }
-    const int margins = 2 * (box.frameWidth() + qCeil(box.document()->documentMargin()));
-    return {widest + margins + box.verticalScrollBar()->sizeHint().width(),
-            lines * metrics.lineSpacing() + margins +
-                box.horizontalScrollBar()->sizeHint().height()};
-}
-
 } // namespace
 
 QString RecoveryMessageText(const TRecovery& recovery) {
@@ -155,7 +137,7 @@ void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window) {
     const QSize room = window->screen()->availableGeometry().size() - frame;
     layout->activate();
     const QSize around = box.sizeHint() - message->sizeHint();
-    box.resize((ContentSize(*message, text, room) + around).boundedTo(room));
+    box.resize((TextBoxSizeFor(*message, text, room) + around).boundedTo(room));
     // Return and Esc close the box; the text keeps its selection keys.
     buttons->button(QDialogButtonBox::Ok)->setFocus();
     box.exec();
