@@ -159,15 +159,11 @@ std::int64_t LongestNumberedName(const TSelection& selection, std::string_view b
 std::int64_t LongestReplacedName(const TSelection& selection, std::string_view newExtension,
                                  TNameUnit unit) {
     // As the extension runs compose: the base before the last dot, a dot, the new extension.
+    const TComposeExtension replace = [&](std::string_view, std::string& newName) {
+        newName += newExtension;
+    };
     return LongestName(selection, unit,
                        [&](std::int32_t, std::string_view bareName, std::string& newName) {
-                           const TNameSplit split = SplitAtLastDot(bareName);
-                           if (split.dotPosition == 0) {
-                               return false;
-                           }
-                           newName = split.base;
-                           newName += '.';
-                           newName += newExtension;
-                           return true;
+                           return ComposeExtensionName(bareName, replace, newName);
                        });
 }

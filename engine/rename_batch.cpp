@@ -275,17 +275,22 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
     }
 }
 
+bool ComposeExtensionName(std::string_view bareName, const TComposeExtension& compose,
+                          std::string& newName) {
+    const TNameSplit split = SplitAtLastDot(bareName);
+    if (split.dotPosition == 0) {
+        return false;
+    }
+    newName = split.base;
+    newName += '.';
+    compose(split.extension, newName);
+    return true;
+}
+
 void WalkExtensions(const TSelection& selection, TRunReport& report,
                     const TComposeExtension& compose) {
     WalkSelection(selection, report,
                   [&](std::int32_t, std::string_view bareName, std::string& newName) {
-                      const TNameSplit split = SplitAtLastDot(bareName);
-                      if (split.dotPosition == 0) {
-                          return false;
-                      }
-                      newName = split.base;
-                      newName += '.';
-                      compose(split.extension, newName);
-                      return true;
+                      return ComposeExtensionName(bareName, compose, newName);
                   });
 }

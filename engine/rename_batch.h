@@ -57,3 +57,8 @@ using TComposeExtension = std::function<void(std::string_view extension, std::st
 // last dot, the extension that `compose` gives; a name without a dot is counted and left alone.
 void WalkExtensions(const TSelection& selection, TRunReport& report,
                     const TComposeExtension& compose);
+
+// The new name of one file in an extension run: its base, a dot and the extension `compose`
+// gives; false for a name without a dot, which the run leaves alone.
+bool ComposeExtensionName(std::string_view bareName, const TComposeExtension& compose,
+                          std::string& newName);
