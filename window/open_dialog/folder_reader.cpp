@@ -23,7 +23,7 @@ constexpr unsigned kThreadsAtMost = 4;
 
 void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys, std::size_t begin,
                  std::size_t end, const std::atomic<bool>& stop) {
-    const QCollator collator = NaturalCollator();
+    TNaturalCollator collator;
     for (std::size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         TFolderEntry& entry = entries[i];
         const char* name = entry.name.c_str();
@@ -35,7 +35,7 @@ void FillDetails(int folder, std::vector<TFolderEntry>& entries, TSortKeys& keys
             entry.size = status.st_size;
             entry.modified = status.st_mtim.tv_sec;
         }
-        keys[i].emplace(collator.sortKey(entry.ShownName()));
+        collator.AppendKey(entry.name, keys);
     }
 }
 
@@ -89,17 +89,23 @@ TFolderListing ReadFolder(const std::string& folder, const std::atomic<bool>& st
         read.store(static_cast<std::int64_t>(entries.size()), std::memory_order_relaxed);
     }
 
-    TSortKeys keys(entries.size());
     const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(
         entries.size() / kEntriesPerThreadAtLeast, 1,
         std::min(kThreadsAtMost, std::max(1u, std::thread::hardware_concurrency()))));
     const std::size_t share = (entries.size() + threads - 1) / threads;
+    std::vector<TSortKeys> parts(threads);
     RunInParallel(threads, [&](unsigned part) {
-        FillDetails(dir.Descriptor(), entries, keys, std::min(entries.size(), part * share),
+        FillDetails(dir.Descriptor(), entries, parts[part], std::min(entries.size(), part * share),
                     std::min(entries.size(), (part + 1) * share), stop);
     });
-    if (!stop.load(std::memory_order_relaxed))
+    if (!stop.load(std::memory_order_relaxed)) {
+        TSortKeys keys = std::move(parts[0]);
+        for (unsigned part = 1; part < threads; ++part) {
+            keys.Append(parts[part]);
+            parts[part] = {};
+        }
         listing.folderCount = SortForListing(entries, std::move(keys));
+    }
     // The keys were made on several threads, each with its own heap; give their pages back
     // rather than keep them for as long as the program runs.
     malloc_trim(0);

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <QCollator>
+
+#include <algorithm>
 #include <clocale>
 
 class NaturalOrderTest : public QObject {
@@ -28,10 +31,10 @@ private slots:
                                       "img_2.jpg", "Яблоко.txt", "Ель.txt"};
         std::vector<TFolderEntry> entries;
         TSortKeys keys;
-        const QCollator collator = NaturalCollator();
+        TNaturalCollator collator;
         for (const QString& name : shuffled) {
             entries.push_back(TFolderEntry{QFile::encodeName(name).toStdString()});
-            keys.emplace_back(collator.sortKey(name));
+            collator.AppendKey(entries.back().name, keys);
         }
         SortForListing(entries, std::move(keys));
         QStringList sorted;
@@ -41,6 +44,60 @@ private slots:
                  (QStringList{"9.txt", "10.txt", "Арбуз.txt", "Ёж.txt", "Ель.txt", "ель.txt",
                               "Яблоко.txt", "apple.txt", "img_2.jpg", "IMG_10.JPG", "Zebra.txt"}));
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The listing's sort against the plain one: every pair compared by Qt's Russian collator
+    // (numeric, case ignored), ties by the bytes, folders first. Camera names share long key
+    // prefixes; keys longer than their first guess, names that are prefixes of others, names
+    // equal but for case, and bytes that are not UTF-8 are among them.
+    void sameOrderAsCollatorPairs() {
+        std::vector<TFolderEntry> entries;
+        for (int i = 0; i < 3000; ++i) {
+            const int number = (i * 7919) % 3000;
+            const std::string digits = std::to_string(number);
+            entries.push_back({"IMG_" + std::string(7 - digits.size(), '0') + digits + ".JPG"});
+            if (number % 10 == 0)
+                entries.push_back({"img_" + digits + ".jpg"});
+            if (number % 97 == 0)
+                entries.push_back({"DCIM" + digits, 0, 0, true});
+        }
+        for (const char* name : {"IMG", "IMG_", "img", "IMG_0000001.JPG.bak", "\xff\xfe.jpg",
+                                 "\xd0.jpg", "Ёж.txt", "ель.txt", "Ель.txt", "е\xcc\x88ж.txt",
+                                 "résumé", "resume", "Resume", "10", "9", "010"})
+            entries.push_back({name});
+        std::string longName;
+        for (int i = 0; i < 85; ++i)
+            longName += i % 2 ? "漢" : "字"; // 255 bytes, a key of far more than four a letter
+        entries.push_back({longName});
+        entries.push_back({longName.substr(0, 252)});
+
+        const QCollator collator = [] {
+            QCollator russian(QLocale(QLocale::Russian, QLocale::Russia));
+            russian.setNumericMode(true);
+            russian.setCaseSensitivity(Qt::CaseInsensitive);
+            return russian;
+        }();
+        std::vector<TFolderEntry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const TFolderEntry& a, const TFolderEntry& b) {
+                             if (a.isFolder != b.isFolder)
+                                 return a.isFolder;
+                             if (const int order = collator.compare(a.ShownName(), b.ShownName()))
+                                 return order < 0;
+                             return a.name < b.name;
+                         });
+
+        TSortKeys keys;
+        TNaturalCollator natural;
+        for (const TFolderEntry& entry : entries)
+            natural.AppendKey(entry.name, keys);
+        const std::int64_t folders = SortForListing(entries, std::move(keys));
+        QCOMPARE(folders, std::count_if(expected.begin(), expected.end(),
+                                        [](const TFolderEntry& e) { return e.isFolder; }));
+        QCOMPARE(entries.size(), expected.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            QCOMPARE(QByteArray::fromStdString(entries[i].name),
+                     QByteArray::fromStdString(expected[i].name));
     }
 };
 
