@@ -1,6 +1,8 @@
 #include "shot_time/civil_time.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -88,16 +90,54 @@ std::int64_t SecondsOfUtcClock(int year, int month, int day, int hour, int minut
     return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-std::int64_t SecondsOfLocalClock(const TShotTime& time) {
+namespace {
+
+std::int64_t MktimeOf(int year, int month, int day, int hour, int minute, int second) {
     std::tm local{};
-    local.tm_year = time.year - 1900;
-    local.tm_mon = time.month - 1;
-    local.tm_mday = time.day;
-    local.tm_hour = time.hour;
-    local.tm_min = time.minute;
-    local.tm_sec = time.second;
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
     local.tm_isdst = -1;
     return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+// The local zone's offset over one hour of wall clock, as mktime gives it at the hour's first
+// and last second; `regular` when those agree, so that no change of clocks falls inside it.
+struct THourOffset {
+    std::string zone; // the TZ that it was learnt under
+    std::int64_t hour = 0;
+    std::int64_t offset = 0;
+    bool known = false, regular = false;
+};
+
+} // namespace
+
+std::int64_t SecondsOfLocalClock(const TShotTime& time) {
+    // mktime takes a lock of the C library and looks at the zone's file again on every call:
+    // the dialog's reading threads spent most of their time waiting there for one another. A
+    // shoot's photos share their hours, so each thread asks mktime about an hour once (the
+    // reading threads live for one read, which is as long as it trusts the answer).
+    thread_local THourOffset last;
+    const std::int64_t clock =
+        SecondsOfUtcClock(time.year, time.month, time.day, time.hour, time.minute, time.second);
+    const std::int64_t hour = clock - (time.minute * 60 + time.second);
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneNow = zone ? zone : "";
+    if (!last.known || last.hour != hour || last.zone != zoneNow) {
+        const std::int64_t first = MktimeOf(time.year, time.month, time.day, time.hour, 0, 0);
+        const std::int64_t end = MktimeOf(time.year, time.month, time.day, time.hour, 59, 59);
+        last.zone = zoneNow;
+        last.hour = hour;
+        last.offset = hour - first;
+        last.regular = first != -1 && end != -1 && hour + 3599 - end == last.offset;
+        last.known = true;
+    }
+    return last.regular
+               ? clock - last.offset
+               : MktimeOf(time.year, time.month, time.day, time.hour, time.minute, time.second);
 }
 
 std::optional<TShotTime> ShotTimeOfMoment(std::int64_t seconds) {

@@ -2,6 +2,7 @@
 // date each must give, files without a date, damaged and hostile ones, files that are not
 // regular, and many files read at once from several threads. The local time zone is
 // Europe/Berlin, whose summer time tells a local clock from UTC and from a fixed offset.
+#include "shot_time/civil_time.h"
 #include "shot_time/shot_time.h"
 #include "shot_time/shot_time_names.h"
 #include "shot_time_fixtures.h"
@@ -620,6 +621,66 @@ TEST(ShotTime, tenThousandFilesReadFromFourThreadsEachGetTheirOwnDate) {
         reader.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+// The moment of a local clock is what mktime makes of it, also where the thread has just
+// converted another clock of the same hour or of another zone: around changes of clocks (a gap,
+// a repeated hour, half an hour on Lord Howe Island, Moscow's change of offset in 2014), at
+// odd offsets (Kolkata, Chatham) and far from the epoch.
+TEST(ShotTime, localClocksGiveTheMomentsMktimeGives) {
+    struct TClock {
+        int year, month, day, hour, minute, second;
+    };
+    const std::vector<TClock> clocks = {
+        {2023, 3, 26, 1, 59, 59},  {2023, 3, 26, 2, 0, 0},    {2023, 3, 26, 2, 30, 0},
+        {2023, 3, 26, 3, 0, 0},    {2023, 10, 29, 2, 30, 0},  {2023, 10, 29, 3, 0, 0},
+        {2023, 3, 12, 2, 30, 0},   {2023, 11, 5, 1, 30, 0},   {2023, 4, 2, 1, 45, 0},
+        {2023, 10, 1, 2, 15, 0},   {2014, 10, 26, 1, 30, 0},  {2014, 10, 26, 2, 0, 0},
+        {2019, 7, 14, 13, 20, 11}, {1970, 1, 1, 0, 0, 0},     {1969, 12, 31, 23, 59, 59},
+        {1901, 6, 1, 12, 0, 0},    {2999, 12, 31, 23, 59, 59}};
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                           "Europe/Moscow", "Asia/Kolkata",     "Pacific/Chatham",
+                           "UTC",           "Europe/Berlin"};
+    const std::string kept = std::getenv("TZ") ? std::getenv("TZ") : "";
+    for (const TClock& c : clocks) {
+        for (const char* zone : zones) { // one hour in zone after zone
+            setenv("TZ", zone, 1);
+            tzset();
+            for (const int minute : {c.minute, 0, 59, c.minute}) { // the same hour again
+                std::tm local{};
+                local.tm_year = c.year - 1900;
+                local.tm_mon = c.month - 1;
+                local.tm_mday = c.day;
+                local.tm_hour = c.hour;
+                local.tm_min = minute;
+                local.tm_sec = c.second;
+                local.tm_isdst = -1;
+                const auto expected = static_cast<std::int64_t>(std::mktime(&local));
+                TShotTime time;
+                time.year = static_cast<std::int16_t>(c.year);
+                time.month = static_cast<std::int8_t>(c.month);
+                time.day = static_cast<std::int8_t>(c.day);
+                time.hour = static_cast<std::int8_t>(c.hour);
+                time.minute = static_cast<std::int8_t>(minute);
+                time.second = static_cast<std::int8_t>(c.second);
+                // In an hour that the clocks show twice, either moment (mktime's choice there
+                // depends on what it was asked before).
+                const std::int64_t moment = SecondsOfLocalClock(time);
+                const auto seconds = static_cast<std::time_t>(moment);
+                std::tm shown{};
+                const bool sameClock =
+                    localtime_r(&seconds, &shown) && shown.tm_year == c.year - 1900 &&
+                    shown.tm_mon == c.month - 1 && shown.tm_mday == c.day &&
+                    shown.tm_hour == c.hour && shown.tm_min == minute && shown.tm_sec == c.second;
+                EXPECT_TRUE(moment == expected || sameClock)
+                    << zone << " " << c.year << "-" << c.month << "-" << c.day << " " << c.hour
+                    << ":" << minute << ":" << c.second << ": " << moment << ", mktime "
+                    << expected;
+            }
+        }
+    }
+    setenv("TZ", kept.c_str(), 1);
+    tzset();
 }
 
 } // namespace
