@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -72,22 +73,24 @@ int SampleWidth(const QTreeView& list, int column) {
     return width;
 }
 
-// Widens the content columns to the texts of the rows in view (the first rows before the list
-// is shown).
-void WidenToRows(QTreeView& list) {
+// Widens the content columns among [firstColumn, lastColumn] to the texts of the rows in view
+// (the first rows before the list is shown) that lie within [firstRow, lastRow].
+void WidenToRows(QTreeView& list, int firstRow = 0, int lastRow = INT_MAX, int firstColumn = 0,
+                 int lastColumn = INT_MAX) {
     QAbstractItemModel* model = list.model();
     if (!model || model->rowCount() == 0)
         return;
     const QModelIndex top = list.indexAt(QPoint(0, 0));
-    const int first = top.isValid() ? top.row() : 0;
-    const int last = std::min(model->rowCount(), first + kRowsSampled);
+    const int firstInView = top.isValid() ? top.row() : 0;
+    const int first = std::max(firstInView, firstRow);
+    const int last = std::min({model->rowCount() - 1, firstInView + kRowsSampled - 1, lastRow});
     QHeaderView* header = list.header();
     for (const int column : kContentColumns) {
         // A hidden column keeps its width for when it shows.
-        if (header->isSectionHidden(column))
+        if (column < firstColumn || column > lastColumn || header->isSectionHidden(column))
             continue;
         int width = header->sectionSize(column);
-        for (int row = first; row < last; ++row) {
+        for (int row = first; row <= last; ++row) {
             width = std::max(width,
                              CellWidth(list, model->index(row, column).data().toString(), false));
         }
@@ -107,7 +110,13 @@ void FitColumnsToContents(QTreeView* list) {
     const auto widen = [list] { WidenToRows(*list); };
     QObject::connect(model, &QAbstractItemModel::modelReset, list, widen);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, list, widen);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, list, widen);
+    // Dates come in batches of many runs of rows while the list is shown: each run measures
+    // its own rows in view only, not every row in view again.
+    QObject::connect(model, &QAbstractItemModel::dataChanged, list,
+                     [list](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         WidenToRows(*list, topLeft.row(), bottomRight.row(), topLeft.column(),
+                                     bottomRight.column());
+                     });
 }
 
 int WantedListWidth(const QTreeView& list) {
