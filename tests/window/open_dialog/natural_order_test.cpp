@@ -95,9 +95,10 @@ private slots:
         QCOMPARE(folders, std::count_if(expected.begin(), expected.end(),
                                         [](const TFolderEntry& e) { return e.isFolder; }));
         QCOMPARE(entries.size(), expected.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             QCOMPARE(QByteArray::fromStdString(entries[i].name),
                      QByteArray::fromStdString(expected[i].name));
+        }
     }
 };
 
