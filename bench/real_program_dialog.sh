@@ -21,30 +21,29 @@ export LC_ALL=C.UTF-8 XDG_STATE_HOME=$work/state
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 kib() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$pid/status"; }
 now() { date +%s.%N; }
+# The id of the program's visible window with this title, once it shows (10 s at most).
+window_of_program() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -1)
+        [[ -n $id ]] && echo "$id" && return 0
+        sleep 0.1
+    done
+    echo "no window $1" >&2
+    exit 1
+}
 
 for ((round = 1; round <= rounds; round++)); do
     # A first start each round: no folder kept from the one before.
     export XDG_CONFIG_HOME=$work/config$round
     "$program" &
     pid=$!
-    main=
-    for _ in $(seq 100); do
-        main=$(xdotool search --onlyvisible --pid "$pid" --name '^ЗЕЛУМБАР$' 2>/dev/null | head -1)
-        [[ -n $main ]] && break
-        sleep 0.1
-    done
-    [[ -n $main ]] || { echo "no main window"; exit 1; }
+    main=$(window_of_program ЗЕЛУМБАР) || exit 1
     sleep 1
     rest=$(kib VmRSS)
     # «Обзор…» of the main window, at its place in the window's design.
     xdotool mousemove --window "$main" 152 131 click 1
-    dialog=
-    for _ in $(seq 100); do
-        dialog=$(xdotool search --onlyvisible --pid "$pid" --name '^Открыть$' 2>/dev/null | head -1)
-        [[ -n $dialog ]] && break
-        sleep 0.1
-    done
-    [[ -n $dialog ]] || { echo "no dialog"; exit 1; }
+    window_of_program Открыть >/dev/null || exit 1
     sleep 1
     xdotool type --delay 5 "$folder"
     sleep 0.5
