@@ -48,8 +48,8 @@ private slots:
 
     // The listing's sort against the plain one: every pair compared by Qt's Russian collator
     // (numeric, case ignored), ties by the bytes, folders first. Camera names share long key
-    // prefixes; keys longer than their first guess, names that are prefixes of others, names
-    // equal but for case, and bytes that are not UTF-8 are among them.
+    // prefixes; names that are prefixes of others, names equal but for case, bytes that are not
+    // UTF-8, and names whose keys outgrow their first guess are among them.
     void sameOrderAsCollatorPairs() {
         std::vector<TFolderEntry> entries;
         for (int i = 0; i < 3000; ++i) {
@@ -66,10 +66,18 @@ private slots:
                                  "résumé", "resume", "Resume", "10", "9", "010"})
             entries.push_back({name});
         std::string longName;
-        for (int i = 0; i < 85; ++i)
-            longName += i % 2 ? "漢" : "字"; // 255 bytes, a key of far more than four a letter
-        entries.push_back({longName});
-        entries.push_back({longName.substr(0, 252)});
+        std::string ligatures;
+        for (int i = 0; i < 85; ++i) {
+            longName += i % 2 ? "漢" : "字"; // 255 bytes
+            ligatures += "ﷺ"; // one letter, a key of some 25 bytes: past the first guess
+        }
+        for (const std::string& name : {longName, ligatures}) {
+            entries.push_back({name});
+            entries.push_back({name.substr(0, 252)});
+        }
+        // Told apart only past the first guess, and there not in the bytes' order.
+        entries.push_back({ligatures.substr(0, 252) + "b"});
+        entries.push_back({ligatures.substr(0, 252) + "Б"});
 
         const QCollator collator = [] {
             QCollator russian(QLocale(QLocale::Russian, QLocale::Russia));
