@@ -9,6 +9,7 @@
 
 #include "call_hooks.h"
 #include "exfat_mount.h"
+#include "program_child.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -30,17 +31,16 @@ namespace {
 // What the child is to do once the program has started, set before the fork.
 QStringList ChosenPaths;
 bool StartTheRun = false;
-int ReadyPipe = -1; // the child writes one byte here once the run (or the window) is going
 
+// The child tells the parent by one byte once the run (or the window) is going.
 void Tell() {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(ReadyPipe, &byte, 1);
+    TellParent(1);
 }
 
 // Runs in the child as its QApplication is made: chooses the files, starts the lower-case
 // run, and tells the parent once a few files are done.
 void DriveTheWindow() {
-    if (ReadyPipe < 0)
+    if (ParentPipe < 0)
         return;
     QTimer::singleShot(0, [] {
         if (!StartTheRun) {
@@ -97,36 +97,24 @@ TEST_P(QuitSignals, EndTheProgramAsTheShellExpects) {
     StartTheRun = row.midRun;
 
     const TTestFolder state;
-    int ready[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        ReadyPipe = ready[1];
-        // A folder without the flag and hard links, on which each call takes a while.
+    // A folder without the flag and hard links, on which each call takes a while; the run's
+    // journal, and the start's recovery, away from the user's own state folder.
+    TProgramChild program({{"XDG_STATE_HOME", state.Path()}}, [] {
         static TCallHooks hooks;
         hooks.fail = [](const TSystemCall& call) {
             if (call.kind == ckRenameat || call.kind == ckMknodat)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return call.kind == ckRenameat2 ? EINVAL : call.kind == ckLinkat ? EPERM : 0;
         };
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // The run's journal, and the start's recovery, away from the user's own state folder.
-        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-        int argc = 1;
-        char program[] = "zelumbar";
-        char* argv[] = {program, nullptr};
-        _exit(AppMain(argc, argv));
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool told = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
+    });
+    ASSERT_TRUE(program.Started());
+    const pid_t child = program.Pid();
+    const bool told = program.NextByte(-1) != 0;
+    program.ClosePipe();
     EXPECT_TRUE(told) << "the program ended before it was ready";
     kill(child, row.signalNumber);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = program.Wait();
+    ASSERT_NE(status, -1);
 
     if (!row.midRun) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;

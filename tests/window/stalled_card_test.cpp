@@ -13,6 +13,7 @@
 
 #include "call_hooks.h"
 #include "exfat_mount.h"
+#include "program_child.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,6 @@ enum TStop { stSignal, stStopButton, stCloseBox, stCardAnswers };
 // What the child is to do, set before the fork.
 QStringList ChosenPaths;
 TStop HowToStop = stSignal;
-int TellPipe = -1;
 
 // The child's messages to the parent, one byte each.
 constexpr char kRunGoing = 'R';     // a few files are done: stop the card now
@@ -49,10 +49,6 @@ constexpr char kStalledShown = 'S'; // the dialog says the medium does not answe
 constexpr char kDialogShown = 'V';  // after the stop, every 100 ms: the dialog is still up
 constexpr char kDialogGone = 'H';   // after the stop: the dialog has gone, the window still up
 constexpr char kStallOver = 'C';    // the card answers again: the dialog no longer says it does not
-
-void Tell(char byte) {
-    [[maybe_unused]] const ssize_t written = write(TellPipe, &byte, 1);
-}
 
 QProgressDialog* ProgressDialog() {
     return Form1 ? Form1->RunProgress().Dialog() : nullptr;
@@ -66,7 +62,7 @@ void WatchTheStallEnd() {
         QProgressDialog* dialog = ProgressDialog();
         if (dialog && dialog->isVisible() && !dialog->labelText().contains("Носитель")) {
             watch->stop();
-            Tell(kStallOver);
+            TellParent(kStallOver);
         }
     });
     watch->start(20);
@@ -89,7 +85,7 @@ void Stop() {
         if (!Form1->isVisible())
             return;
         QProgressDialog* dialog = ProgressDialog();
-        Tell(dialog && dialog->isVisible() ? kDialogShown : kDialogGone);
+        TellParent(dialog && dialog->isVisible() ? kDialogShown : kDialogGone);
     };
     // At once too: a dialog hidden and shown again a moment later would still leave the window
     // beneath in view meanwhile.
@@ -102,7 +98,7 @@ void Stop() {
 // Runs in the child as its QApplication is made: the lower-case run over the chosen files,
 // then the messages above as the run and its dialog go.
 void DriveTheWindow() {
-    if (TellPipe < 0)
+    if (ParentPipe < 0)
         return;
     QTimer::singleShot(0, [] {
         Form1->OpenDialog1->Interact = [] { return std::optional(ChosenPaths); };
@@ -113,13 +109,13 @@ void DriveTheWindow() {
             static bool toldGoing = false;
             if (!toldGoing && Form1->RunGoingOn() && Form1->RunProgress().Dialog()) {
                 toldGoing = true;
-                Tell(kRunGoing);
+                TellParent(kRunGoing);
             }
             QProgressDialog* dialog = ProgressDialog();
             if (dialog && dialog->isVisible() &&
                 dialog->labelText().contains("Носитель не отвечает…")) {
                 poll->stop();
-                Tell(kStalledShown);
+                TellParent(kStalledShown);
                 Stop();
             }
         });
@@ -162,15 +158,6 @@ struct TStoppedDaemon {
     ~TStoppedDaemon() { kill(pid, SIGCONT); }
 };
 
-// The next byte from the child, or 0 at its end or after `seconds`.
-char NextByte(int fd, int seconds) {
-    pollfd wait{fd, POLLIN, 0};
-    char byte = 0;
-    if (poll(&wait, 1, seconds * 1000) == 1 && read(fd, &byte, 1) == 1)
-        return byte;
-    return 0;
-}
-
 struct TStallCase {
     const char* name;
     TStop stop;
@@ -205,51 +192,27 @@ TEST_P(StalledCard, EndsAsAskedOrGoesOn) {
     HowToStop = row.stop;
 
     const TTestFolder state;
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
-        TellPipe = pipeEnds[1];
-        // Slow enough that the card is stopped mid-run.
+    // Slow enough that the card is stopped mid-run.
+    TProgramChild program({{"XDG_STATE_HOME", state.Path()}}, [] {
         static TCallHooks hooks;
         hooks.fail = [](const TSystemCall& call) {
             if (call.kind == ckRenameat)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return call.kind == ckRenameat2 ? EINVAL : call.kind == ckLinkat ? EPERM : 0;
         };
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-        int argc = 1;
-        char program[] = "zelumbar";
-        char* argv[] = {program, nullptr};
-        _exit(AppMain(argc, argv));
-    }
-    close(pipeEnds[1]);
-    const int fromChild = pipeEnds[0];
-    // Whatever fails below, the child does not outlive the test, nor the daemon stay stopped.
-    struct TChild {
-        pid_t pid;
-        bool reaped = false;
-        ~TChild() {
-            if (!reaped) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } running{child};
+    });
+    ASSERT_TRUE(program.Started());
+    const pid_t child = program.Pid();
 
-    ASSERT_EQ(NextByte(fromChild, 20), kRunGoing) << "the run did not start";
+    ASSERT_EQ(program.NextByte(20), kRunGoing) << "the run did not start";
     ASSERT_EQ(kill(daemon, SIGSTOP), 0);
     const TStoppedDaemon stopped{daemon};
-    ASSERT_EQ(NextByte(fromChild, 10), kStalledShown) << "the dialog did not tell of the stall";
+    ASSERT_EQ(program.NextByte(10), kStalledShown) << "the dialog did not tell of the stall";
     if (row.stop == stCardAnswers) {
         kill(daemon, SIGCONT);
-        EXPECT_EQ(NextByte(fromChild, 10), kStallOver);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        running.reaped = true;
+        EXPECT_EQ(program.NextByte(10), kStallOver);
+        const int status = program.Wait();
+        ASSERT_NE(status, -1);
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         std::vector<std::string> lower;
@@ -271,13 +234,13 @@ TEST_P(StalledCard, EndsAsAskedOrGoesOn) {
     bool ended = false;
     while (!(ended = MainThreadEnded(child)) &&
            std::chrono::steady_clock::now() - stopAsked < std::chrono::seconds(10)) {
-        if (const char byte = NextByte(fromChild, 0)) {
+        if (const char byte = program.NextByte(0)) {
             afterStop += byte;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    close(fromChild);
+    program.ClosePipe();
     ASSERT_TRUE(ended) << "the program did not end with the card stalled";
     EXPECT_EQ(afterStop.find(kDialogGone), std::string::npos) << afterStop;
     EXPECT_NE(afterStop.find(kDialogShown), std::string::npos) << afterStop;
@@ -286,9 +249,8 @@ TEST_P(StalledCard, EndsAsAskedOrGoesOn) {
     RecordProperty("ms_to_exit", static_cast<int>(took.count()));
     std::printf("ended %lld ms after the stop\n", static_cast<long long>(took.count()));
     kill(daemon, SIGCONT);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    running.reaped = true;
+    const int status = program.Wait();
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), row.status);
 

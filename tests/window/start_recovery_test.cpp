@@ -9,6 +9,7 @@
 #include "window/main_window.h"
 
 #include "exfat_mount.h"
+#include "program_child.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -40,17 +41,12 @@ constexpr char kShownFree = 'F';    // the window is shown, «Обзор» alrea
 constexpr char kMessage = 'M';      // the repair's message is up, its text in MessageFile
 constexpr char kBrowseBack = 'B';   // «Обзор» is enabled again
 
-int TellPipe = -1;
 bool CloseWhenShown = false;
 std::string MessageFile;
 
-void Tell(char byte) {
-    [[maybe_unused]] const ssize_t written = write(TellPipe, &byte, 1);
-}
-
 // Runs in the child as its QApplication is made, before the window exists.
 void WatchTheStart() {
-    if (TellPipe < 0)
+    if (ParentPipe < 0)
         return;
     auto* poll = new QTimer(QCoreApplication::instance());
     QObject::connect(poll, &QTimer::timeout, [poll] {
@@ -61,7 +57,7 @@ void WatchTheStart() {
         if (!shown) {
             shown = true;
             waited = !Form1->SpeedButton1->isEnabled();
-            Tell(waited ? kShownWaiting : kShownFree);
+            TellParent(waited ? kShownWaiting : kShownFree);
             // With SCREENSHOTS=folder, a picture of the window as the repair goes on.
             if (const QString shots = qEnvironmentVariable("SCREENSHOTS"); !shots.isEmpty()) {
                 QTimer::singleShot(100, [shots] {
@@ -74,14 +70,14 @@ void WatchTheStart() {
         }
         if (waited && Form1->SpeedButton1->isEnabled()) {
             waited = false;
-            Tell(kBrowseBack);
+            TellParent(kBrowseBack);
         }
         if (QWidget* modal = QApplication::activeModalWidget();
             modal && modal->objectName() == QStringLiteral("RecoveryMessage")) {
             poll->stop();
             const auto* text = modal->findChild<QPlainTextEdit*>("RecoveryMessageText");
             std::ofstream(MessageFile) << (text ? text->toPlainText().toStdString() : "");
-            Tell(kMessage);
+            TellParent(kMessage);
         }
     });
     poll->start(5);
@@ -111,15 +107,6 @@ bool MainThreadEnded(pid_t child) {
     const std::string line{std::istreambuf_iterator<char>(stat), {}};
     const std::size_t afterName = line.rfind(") ");
     return afterName == std::string::npos || line.compare(afterName + 2, 1, "Z") == 0;
-}
-
-// The next byte from the child, or 0 at its end or after `seconds`.
-char NextByte(int fd, int seconds) {
-    pollfd wait{fd, POLLIN, 0};
-    char byte = 0;
-    if (poll(&wait, 1, seconds * 1000) == 1 && read(fd, &byte, 1) == 1)
-        return byte;
-    return 0;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -200,37 +187,13 @@ TEST_P(StartRecovery, WindowShowsAtOnceAndTheProgramEndsWhenAsked) {
     MessageFile = state.Path() + "/message.txt";
     CloseWhenShown = row.then == thCloseBox;
 
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
-        TellPipe = pipeEnds[1];
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        int argc = 1;
-        char program[] = "zelumbar";
-        char* argv[] = {program, nullptr};
-        _exit(AppMain(argc, argv));
-    }
-    close(pipeEnds[1]);
-    const int fromChild = pipeEnds[0];
-    struct TChild {
-        pid_t pid;
-        bool reaped = false;
-        ~TChild() {
-            if (!reaped) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } running{child};
+    TProgramChild program({{"XDG_STATE_HOME", state.Path()}, {"XDG_CONFIG_HOME", config.Path()}});
+    ASSERT_TRUE(program.Started());
+    const pid_t child = program.Pid();
 
     // A bound against a hang only; the figure is printed.
-    const char shown = NextByte(fromChild, 5);
+    const char shown = program.NextByte(5);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     ASSERT_TRUE(shown == kShownWaiting || shown == kShownFree) << "no window within 5 s";
@@ -257,9 +220,8 @@ TEST_P(StartRecovery, WindowShowsAtOnceAndTheProgramEndsWhenAsked) {
                                                .count()));
         if (stopped.pid > 0)
             kill(stopped.pid, SIGCONT);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        running.reaped = true;
+        const int status = program.Wait();
+        ASSERT_NE(status, -1);
         const int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
         // The close box: 0 once the repair ended, else as a stuck run ends.
         EXPECT_EQ(code, row.then == thSignal           ? 143
@@ -267,7 +229,7 @@ TEST_P(StartRecovery, WindowShowsAtOnceAndTheProgramEndsWhenAsked) {
                                                        : 0);
     } else {
         std::string told;
-        for (char byte = 0; (byte = NextByte(fromChild, 10)) != 0 && byte != kMessage;)
+        for (char byte = 0; (byte = program.NextByte(10)) != 0 && byte != kMessage;)
             told += byte;
         ASSERT_TRUE(fs::exists(MessageFile)) << "no message; the child told " << told;
         if (shown == kShownWaiting) {
@@ -282,12 +244,11 @@ TEST_P(StartRecovery, WindowShowsAtOnceAndTheProgramEndsWhenAsked) {
                 << message;
         }
         kill(child, SIGTERM);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        running.reaped = true;
+        const int status = program.Wait();
+        ASSERT_NE(status, -1);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     }
-    close(fromChild);
+    program.ClosePipe();
 
     if (row.journal == jnStalledCard) {
         // Kept for the next start, which puts the card's folder right once the card answers.
