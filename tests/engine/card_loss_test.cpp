@@ -65,15 +65,6 @@ std::string Broken(const std::string& folder) {
     return broken;
 }
 
-std::vector<std::string> JournalsIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(folder, missing)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 // Puts the photos in `folder` of `card` and lower-cases their extensions, the card's process
 // killed just before the run's call number `killAt` on it.
 void RunKilledAt(TExfatMount& card, const std::string& folder, const std::string& journals,

@@ -128,41 +128,6 @@ void RecoverAtOnce(const std::string& journals, int count) {
     }
 }
 
-// Empty when every file is there once, under its old or planned name, with its own content,
-// and nothing else is.
-std::string Broken(const std::map<std::string, std::string>& listing,
-                   const std::map<std::string, std::string>& planned) {
-    std::string broken;
-    std::set<std::string> seen;
-    for (const auto& [name, content] : listing) {
-        bool known = false;
-        for (const auto& [oldName, newName] : planned) {
-            if (content == TTestFolder::ContentFor(oldName) &&
-                (name == oldName || name == newName)) {
-                known = seen.insert(oldName).second;
-            }
-        }
-        if (!known) {
-            broken += "'" + name + "' (" + (content.empty() ? "empty" : content) + ") ";
-        }
-    }
-    for (const auto& [oldName, newName] : planned) {
-        if (seen.count(oldName) == 0) {
-            broken += "'" + oldName + "' lost ";
-        }
-    }
-    return broken;
-}
-
-std::vector<std::string> JournalsIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(folder, missing)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 struct TPlace {
     const char* name;
     bool onExfat;

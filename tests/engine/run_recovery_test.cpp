@@ -138,38 +138,6 @@ int RunCutAt(const TCutCase& row, const TTestFolder& folder, const std::string& 
     return whole ? calls : 0;
 }
 
-std::vector<std::string> JournalsIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(folder, missing)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
-// Every file once, under its old or planned new name, with its own content; nothing else.
-std::string Broken(const std::map<std::string, std::string>& listing,
-                   const std::map<std::string, std::string>& planned) {
-    std::string broken;
-    std::set<std::string> seen;
-    for (const auto& [name, content] : listing) {
-        bool known = false;
-        for (const auto& [oldName, newName] : planned) {
-            if (content == TTestFolder::ContentFor(oldName) &&
-                (name == oldName || name == newName)) {
-                known = seen.insert(oldName).second;
-            }
-        }
-        if (!known) {
-            broken += "'" + name + "' (" + content + ") ";
-        }
-    }
-    if (seen.size() != planned.size()) {
-        broken += "a file is lost";
-    }
-    return broken;
-}
-
 class RunRecovery : public testing::TestWithParam<TCutCase> {};
 
 TEST_P(RunRecovery, EveryCutIsPutRight) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -73,6 +74,39 @@ ExpectedListing(const std::vector<std::string>& created,
         listing[renamed == renames.end() ? name : renamed->second] = TTestFolder::ContentFor(name);
     }
     return listing;
+}
+
+std::string Broken(const std::map<std::string, std::string>& listing,
+                   const std::map<std::string, std::string>& planned) {
+    std::string broken;
+    std::set<std::string> seen;
+    for (const auto& [name, content] : listing) {
+        bool known = false;
+        for (const auto& [oldName, newName] : planned) {
+            if (content == TTestFolder::ContentFor(oldName) &&
+                (name == oldName || name == newName)) {
+                known = seen.insert(oldName).second;
+            }
+        }
+        if (!known) {
+            broken += "'" + name + "' (" + (content.empty() ? "empty" : content) + ") ";
+        }
+    }
+    for (const auto& [oldName, newName] : planned) {
+        if (seen.count(oldName) == 0) {
+            broken += "'" + oldName + "' lost ";
+        }
+    }
+    return broken;
+}
+
+std::vector<std::string> JournalsIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
 }
 
 int OpenDescriptorCount() {

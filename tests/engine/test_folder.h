@@ -42,5 +42,13 @@ std::map<std::string, std::string>
 ExpectedListing(const std::vector<std::string>& created,
                 const std::map<std::string, std::string>& renames);
 
+// Empty when every planned file (old name to new name) is there once, under its old or new
+// name, with its own content, and nothing else is; else what is wrong, for a failure's message.
+std::string Broken(const std::map<std::string, std::string>& listing,
+                   const std::map<std::string, std::string>& planned);
+
+// The names in `folder`, as the journals of a state folder; none when it cannot be read.
+std::vector<std::string> JournalsIn(const std::string& folder);
+
 // How many descriptors this process holds open, as /proc/self/fd lists them.
 int OpenDescriptorCount();
