@@ -1,6 +1,7 @@
 #include "engine/rename_in_place.h"
 
 #include "engine/case_folding.h"
+#include "engine/entry_names.h"
 #include "engine/passing_name.h"
 #include "engine/system_calls.h"
 #include "handles/directory_stream.h"
@@ -159,16 +160,10 @@ int ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratc
     if (!entries.Valid()) {
         return errno != 0 ? errno : EIO;
     }
-    errno = 0;
-    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") {
-            continue;
-        }
+    return ForEachEntryName(entries.Get(), [&](std::string_view name) {
         FoldName(name, scratch);
         index.Add(scratch);
-    }
-    return errno;
+    });
 }
 
 } // namespace
