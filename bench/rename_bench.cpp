@@ -5,9 +5,10 @@
 // --benchmark_format=json), the summary table to standard error.
 //
 //   rename_bench [--rename_bench_dir=FOLDER] [--rename_bench_smoke] [--rename_bench_files=N]
-//                [--rename_bench_probe_own_name] [benchmark flags]
+//                [--rename_bench_iterations=N] [--rename_bench_probe_own_name] [benchmark flags]
 //
 // FOLDER (default: the current directory) decides the file system measured, e.g. /dev/shm. The
+// row PlainLoop is the plain loop against itself: how far two equal loops part in that run. The
 // runs are measured on the file system's own way and, through the system call table, as on a
 // folder without the no-replace flag (link then unlink) and without hard links either (check
 // then rename); beside the times, the calls per file of each way, counted in the same table.
@@ -128,6 +129,11 @@ const std::map<std::string, TScheme>& Schemes() {
               TRunReport report;
               ReplaceExtensions(selection, forward ? "JPEG" : "JPG", report);
           }}},
+        // Not a run: the plain loop on both sides, so that the ratio shows how far two equal loops
+        // part in one run of the benchmark, on the numbered run's names.
+        {"PlainLoop",
+         {[](std::int32_t i) { return "IMG_" + std::to_string(i + 1) + ".JPG"; },
+          [](std::int32_t i) { return "DSC_" + std::to_string(i + 1) + ".JPG"; }, nullptr}},
         {"ChangeExtensionCase",
          {[](std::int32_t i) { return CameraName(i, "JPG"); },
           [](std::int32_t i) { return CameraName(i, "jpg"); },
@@ -295,6 +301,15 @@ bool PlainRename(int directory, const std::string& from, const std::string& to, 
     return renameat(directory, from.c_str(), directory, to.c_str()) == 0;
 }
 
+bool PlainLoop(int directory, const std::vector<std::string>& source,
+               const std::vector<std::string>& target, bool caseOnly) {
+    bool renamed = true;
+    for (std::size_t at = 0; at < source.size(); ++at) {
+        renamed &= PlainRename(directory, source[at], target[at], caseOnly);
+    }
+    return renamed;
+}
+
 // A new folder under BenchParent holding the scheme's first names of `files` files, and both
 // sides' names; an empty path when the folder cannot be made.
 std::string MakeBenchFolder(const TScheme& scheme, std::int32_t files,
@@ -342,7 +357,12 @@ void BenchRun(benchmark::State& state, const std::string& schemeName, TWay way) 
                 const TSelection selection = SelectionOf(folder, source);
                 const double startUser = UserSeconds();
                 const double start = Now();
-                ThroughTable(way, [&] { scheme.run(selection, from == 0); });
+                if (scheme.run) {
+                    ThroughTable(way, [&] { scheme.run(selection, from == 0); });
+                } else {
+                    CallCounts = {};
+                    PlainLoop(directory, source, target, caseOnly);
+                }
                 const double engineTime = Now() - start;
                 engineUser += UserSeconds() - startUser;
                 for (std::size_t kind = 0; kind < kCountedKinds; ++kind) {
@@ -355,11 +375,7 @@ void BenchRun(benchmark::State& state, const std::string& schemeName, TWay way) 
             } else {
                 const double startUser = UserSeconds();
                 const double start = Now();
-                bool renamed = true;
-                for (std::int32_t i = 0; i < files; ++i) {
-                    const auto at = static_cast<std::size_t>(i);
-                    renamed &= PlainRename(directory, source[at], target[at], caseOnly);
-                }
+                const bool renamed = PlainLoop(directory, source, target, caseOnly);
                 plain += Now() - start;
                 plainUser += UserSeconds() - startUser;
                 failed = !renamed;
@@ -501,7 +517,8 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bool smoke = false;
-    std::int64_t onlyFiles = 0; // every run and way at this size alone, e.g. on a slow card
+    std::int64_t onlyFiles = 0;       // every run and way at this size alone, e.g. on a slow card
+    std::int64_t iterationsAsked = 0; // more passes for a steadier ratio on a noisy machine
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--rename_bench_dir=", 0) == 0) {
@@ -510,6 +527,11 @@ int main(int argc, char** argv) {
             ProbeUnderOwnName = true;
         } else if (argument == "--rename_bench_smoke") {
             smoke = true;
+        } else if (argument.rfind("--rename_bench_iterations=", 0) == 0) {
+            // Even, so that both sides take each direction equally often.
+            iterationsAsked =
+                (std::atoll(argument.c_str() + std::strlen("--rename_bench_iterations=")) + 1) / 2 *
+                2;
         } else if (argument.rfind("--rename_bench_files=", 0) == 0) {
             onlyFiles = std::atoll(argument.c_str() + std::strlen("--rename_bench_files="));
         } else {
@@ -540,10 +562,13 @@ int main(int argc, char** argv) {
                     files != 100000) {
                     continue;
                 }
+                if (!scheme.run && way != wyOwn) {
+                    continue; // no calls of the engine to lower
+                }
                 benchmark::RegisterBenchmark((schemeName + kWayNames[way]).c_str(), BenchRun,
                                              schemeName, way)
                     ->Arg(files)
-                    ->Iterations(iterations)
+                    ->Iterations(iterationsAsked > 0 ? iterationsAsked : iterations)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
             }
