@@ -7,8 +7,46 @@ namespace {
 
 constexpr std::size_t kFirstSize = 1024;
 
-std::uint32_t HashOf(std::string_view folded) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(folded));
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The high bits of a 64-bit mix: every bit of `value` moves every bit of the result.
+std::uint32_t Mixed(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDull;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ull;
+    value ^= value >> 33;
+    return static_cast<std::uint32_t>(value);
+}
+
+// Where a name's probe begins. Names alike but for the number they end with (img_0001.jpg,
+// img_0002.jpg and on) begin theirs in one cache line of slots, eight numbers to a line, so that
+// a run renaming a camera's photos in order meets the slots of eight files in one line: the
+// kernel's own work in each rename pushes the index out of the caches. The lines themselves, and
+// the names without a number, are spread as any hash spreads them.
+std::uint32_t ProbeStart(std::string_view folded) {
+    std::size_t end = folded.size();
+    while (end > 0 && !IsDigit(folded[end - 1])) {
+        --end;
+    }
+    std::size_t start = end;
+    while (start > 0 && IsDigit(folded[start - 1])) {
+        --start;
+    }
+    const std::hash<std::string_view> hash;
+    if (start == end || end - start > 9) {
+        return Mixed(hash(folded));
+    }
+    std::uint32_t number = 0;
+    for (std::size_t at = start; at < end; ++at) {
+        number = number * 10 + static_cast<std::uint32_t>(folded[at] - '0');
+    }
+    // The number's length is part of what is alike: img_1 and img_01 are two names.
+    const std::uint64_t alike =
+        hash(folded.substr(0, start)) ^ (hash(folded.substr(end)) * 31 + (end - start));
+    return (Mixed(alike ^ (number >> 3)) << 3) | (number & 7);
 }
 
 // A record of names_: the count, the length, then the bytes of the folded name.
@@ -48,17 +86,21 @@ std::size_t TFoldedNameIndex::Find(std::string_view folded, std::uint32_t hash) 
     }
 }
 
-void TFoldedNameIndex::Prefetch(std::string_view folded) const {
+THashedName TFoldedNameIndex::Hashed(std::string_view folded) {
+    return {folded, ProbeStart(folded)};
+}
+
+void TFoldedNameIndex::Prefetch(const THashedName& name) const {
     if (!slots_.empty()) {
-        __builtin_prefetch(&slots_[HashOf(folded) & (slots_.size() - 1)]);
+        __builtin_prefetch(&slots_[name.hash & (slots_.size() - 1)]);
     }
 }
 
-std::int32_t TFoldedNameIndex::Count(std::string_view folded) const {
+std::int32_t TFoldedNameIndex::Count(const THashedName& name) const {
     if (slots_.empty()) {
         return 0;
     }
-    const TSlot& slot = slots_[Find(folded, HashOf(folded))];
+    const TSlot& slot = slots_[Find(name.folded, name.hash)];
     return slot.nameOffset == kFree ? 0 : CountAt(slot.nameOffset);
 }
 
@@ -86,12 +128,12 @@ std::uint32_t TFoldedNameIndex::Store(std::string_view folded) {
     return offset;
 }
 
-void TFoldedNameIndex::Add(std::string_view folded) {
+void TFoldedNameIndex::Add(const THashedName& name) {
     // At most half full: probes stay short and always end at a free slot.
     if (2 * (used_ + 1) > slots_.size()) {
         Grow();
     }
-    const std::uint32_t hash = HashOf(folded);
+    const auto [folded, hash] = name;
     TSlot& slot = slots_[Find(folded, hash)];
     if (slot.nameOffset != kFree) {
         SetCountAt(slot.nameOffset, CountAt(slot.nameOffset) + 1);
@@ -101,11 +143,11 @@ void TFoldedNameIndex::Add(std::string_view folded) {
     ++used_;
 }
 
-void TFoldedNameIndex::Remove(std::string_view folded) {
+void TFoldedNameIndex::Remove(const THashedName& name) {
     if (slots_.empty()) {
         return;
     }
-    std::size_t hole = Find(folded, HashOf(folded));
+    std::size_t hole = Find(name.folded, name.hash);
     const std::uint32_t offset = slots_[hole].nameOffset;
     if (offset == kFree) {
         return;

@@ -9,16 +9,28 @@
 #include <string_view>
 #include <vector>
 
+// A folded name with where its probe begins, worked out once for the look-ups of one rename.
+struct THashedName {
+    std::string_view folded;
+    std::uint32_t hash;
+};
+
 class TFoldedNameIndex {
 public:
+    static THashedName Hashed(std::string_view folded);
+
     // How many entries fold to `folded`.
-    std::int32_t Count(std::string_view folded) const;
-    void Add(std::string_view folded);
+    std::int32_t Count(const THashedName& name) const;
+    void Add(const THashedName& name);
     // Forgets one entry of `folded`, if there is one.
-    void Remove(std::string_view folded);
+    void Remove(const THashedName& name);
     // Starts loading the slot where `folded` begins its probe: two names looked up one after
     // the other then wait for memory once, not twice.
-    void Prefetch(std::string_view folded) const;
+    void Prefetch(const THashedName& name) const;
+
+    std::int32_t Count(std::string_view folded) const { return Count(Hashed(folded)); }
+    void Add(std::string_view folded) { Add(Hashed(folded)); }
+    void Remove(std::string_view folded) { Remove(Hashed(folded)); }
     // The bytes that the names take, records of removed names included.
     std::size_t StoredBytes() const { return names_.size(); }
 

@@ -583,7 +583,10 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     }
     FoldName(oldName, folder.oldFolded_);
     FoldName(newName, folder.newFolded_);
-    folder.index_.Prefetch(folder.oldFolded_);
+    // Each hashed once for the look-ups below, made while both strings still hold these names.
+    const THashedName oldKey = TFoldedNameIndex::Hashed(folder.oldFolded_);
+    const THashedName newKey = TFoldedNameIndex::Hashed(folder.newFolded_);
+    folder.index_.Prefetch(oldKey);
     const bool caseOnly = folder.oldFolded_ == folder.newFolded_;
     // Looked up only for a refusal that asks for it: the index knows folded names only.
     const auto holder = [&folder, refusal] {
@@ -593,7 +596,7 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
                                           folder.oldName_, folder.newName_);
     };
     // The file itself is one of the entries that fold like its new name in a case-only rename.
-    if (folder.index_.Count(folder.newFolded_) > (caseOnly ? 1 : 0)) {
+    if (folder.index_.Count(newKey) > (caseOnly ? 1 : 0)) {
         return Refuse(refusal, oldName, wantedName, rfNameTaken, 0, {}, holder());
     }
     int error = 0;
@@ -642,8 +645,8 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
                       std::move(holderName), std::move(emptyLeftAs));
     }
     if (!caseOnly) {
-        folder.index_.Remove(folder.oldFolded_);
-        folder.index_.Add(folder.newFolded_);
+        folder.index_.Remove(oldKey);
+        folder.index_.Add(newKey);
     }
     folder.holders_.Moved(folder.oldFolded_, folder.oldName_, folder.newFolded_, folder.newName_);
     return true;

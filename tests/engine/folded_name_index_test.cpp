@@ -6,6 +6,8 @@
 
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,48 @@ TEST(FoldedNameIndex, CountsLikeAMapThroughGrowthAndRemovals) {
     }
     EXPECT_EQ(index.Count(""), 0);
     EXPECT_EQ(index.Count("n6001"), 0);
+}
+
+// Names alike but for the number they end with share the lines of the table; every form of a
+// number stays a name of its own: lengths and leading zeros, numbers far apart in steps of
+// powers of two, numbers too long to count as one, digits before the last run, digits alone.
+TEST(FoldedNameIndex, NamesThatDifferInTheirNumberOnly) {
+    std::vector<std::string> names;
+    for (int number = 0; number < 3000; ++number) {
+        names.push_back("img_" + std::to_string(number) + ".jpg");
+        names.push_back("img_" + std::string(number < 10 ? "000" : "0") + std::to_string(number) +
+                        ".jpg");
+        names.push_back(std::to_string(number));
+    }
+    for (int power = 3; power < 31; ++power) {
+        for (std::uint32_t step = 1; step < 40; ++step) {
+            names.push_back("dsc_" + std::to_string(step << power) + ".jpeg");
+        }
+    }
+    for (const char* odd : {"img_1234567890.jpg", "img_12345678901234567890.jpg",
+                            "img_999999999.jpg", "img_0999999999.jpg", "2024_01_img.jpg",
+                            "2024_02_img.jpg", "img.jpg", "img_.jpg", "0", "00", ""}) {
+        names.emplace_back(odd);
+    }
+    TFoldedNameIndex index;
+    std::map<std::string, std::int32_t> model;
+    for (const std::string& name : names) {
+        index.Add(name);
+        ++model[name];
+    }
+    // Every other name removed, as a run renames, then all counted.
+    for (std::size_t at = 0; at < names.size(); at += 2) {
+        index.Remove(names[at]);
+        if (--model[names[at]] == 0) {
+            model.erase(names[at]);
+        }
+    }
+    for (const std::string& name : names) {
+        const auto expected = model.find(name);
+        ASSERT_EQ(index.Count(name), expected == model.end() ? 0 : expected->second) << name;
+    }
+    EXPECT_EQ(index.Count("img_3000.jpg"), 0);
+    EXPECT_EQ(index.Count("img_00001.jpg"), 0);
 }
 
 // Renames as a run makes them: one name removed, another added, of other lengths; then enough
