@@ -259,6 +259,10 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         report.visited.store(i + 1, std::memory_order_relaxed);
         folders.Visit(i);
         const std::string& path = selection.paths[static_cast<std::size_t>(i)];
+        if (i + 1 < held) {
+            // The kernel's work in a rename pushes the next path out of the caches too.
+            __builtin_prefetch(selection.paths[static_cast<std::size_t>(i) + 1].data());
+        }
         const std::string_view bareName = BareName(path);
         newName.clear();
         if (!compose(i, bareName, newName)) {
