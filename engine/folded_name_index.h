@@ -31,6 +31,7 @@ public:
     std::int32_t Count(std::string_view folded) const { return Count(Hashed(folded)); }
     void Add(std::string_view folded) { Add(Hashed(folded)); }
     void Remove(std::string_view folded) { Remove(Hashed(folded)); }
+    void Prefetch(std::string_view folded) const { Prefetch(Hashed(folded)); }
     // The bytes that the names take, records of removed names included.
     std::size_t StoredBytes() const { return names_.size(); }
 
