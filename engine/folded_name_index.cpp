@@ -11,7 +11,7 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The high bits of a 64-bit mix: every bit of `value` moves every bit of the result.
+// 32 bits of MurmurHash3's 64-bit finaliser: every bit of `value` moves every bit of these.
 std::uint32_t Mixed(std::uint64_t value) {
     value ^= value >> 33;
     value *= 0xFF51AFD7ED558CCDull;
@@ -22,10 +22,10 @@ std::uint32_t Mixed(std::uint64_t value) {
 }
 
 // Where a name's probe begins. Names alike but for the number they end with (img_0001.jpg,
-// img_0002.jpg and on) begin theirs in one cache line of slots, eight numbers to a line, so that
-// a run renaming a camera's photos in order meets the slots of eight files in one line: the
-// kernel's own work in each rename pushes the index out of the caches. The lines themselves, and
-// the names without a number, are spread as any hash spreads them.
+// img_0002.jpg and on) begin theirs in eight neighbouring slots, a cache line's worth, so that a
+// run renaming a camera's photos in order meets the slots of eight files in the memory of one:
+// the kernel's own work in each rename pushes the index out of the caches. Those groups of eight,
+// and the names without a number, are spread as any hash spreads them.
 std::uint32_t ProbeStart(std::string_view folded) {
     std::size_t end = folded.size();
     while (end > 0 && !IsDigit(folded[end - 1])) {
