@@ -107,11 +107,12 @@ expect_on_screen() {
     done
 }
 
-# Waits for a visible window of the program with this title other than those given.
+# Waits for a visible window of the program with this title other than those given: up to 60 s,
+# which a start of the sanitized build on a loaded machine can take (10 s once were not enough).
 wait_window() {
     local title=$1 id
     shift
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
             [[ " $* " != *" $id "* && $(xdotool getwindowpid "$id" 2>/dev/null) == "$pid" ]] &&
                 echo "$id" && return 0
@@ -162,6 +163,7 @@ for scale in "${scales[@]}"; do
     pid=$!
     if ! main=$(wait_window ЗЕЛУМБАР); then
         fail "no window of the program appeared"
+        tail -n 20 "$work/program.err" >&2
         kill "$pid" 2>/dev/null
         continue
     fi
