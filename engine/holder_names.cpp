@@ -1,6 +1,7 @@
 #include "engine/holder_names.h"
 
 #include "engine/case_folding.h"
+#include "engine/entry_names.h"
 #include "engine/system_calls.h"
 #include "handles/directory_stream.h"
 
@@ -23,13 +24,10 @@ void THolderNames::Read(int folder) {
     }
     entries.Rewind(); // the copy shares the position where the folder's first reading ended
     std::string folded;
-    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") {
-            FoldName(name, folded);
-            spelledByFolded_.emplace(folded, name);
-        }
-    }
+    ForEachEntryName(entries.Get(), [&](std::string_view name) {
+        FoldName(name, folded);
+        spelledByFolded_.emplace(folded, name);
+    });
 }
 
 std::string THolderNames::Lookup(const std::string& folded, std::string_view self,

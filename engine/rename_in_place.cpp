@@ -145,12 +145,10 @@ bool ListsSpellings(int descriptor, const std::string& a, const std::string& b, 
     entries.Rewind(); // the copy shares the folder's position
     listsA = false;
     listsB = false;
-    errno = 0;
-    while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
-        listsA |= a == entry->d_name;
-        listsB |= b == entry->d_name;
-    }
-    return errno == 0;
+    return ForEachEntryName(entries.Get(), [&](std::string_view name) {
+               listsA |= a == name;
+               listsB |= b == name;
+           }) == 0;
 }
 
 // Adds the folded name of every entry of the folder to `index`; gives 0, or the errno where the
