@@ -112,11 +112,18 @@ std::string CameraName(std::int32_t i, const char* extension) {
     return name;
 }
 
+// The numbered run's names on either side: IMG_1.JPG to DSC_1.JPG and on.
+std::string NumberedBefore(std::int32_t i) {
+    return "IMG_" + std::to_string(i + 1) + ".JPG";
+}
+std::string NumberedAfter(std::int32_t i) {
+    return "DSC_" + std::to_string(i + 1) + ".JPG";
+}
+
 const std::map<std::string, TScheme>& Schemes() {
     static const std::map<std::string, TScheme> schemes = {
         {"RenameNumbered",
-         {[](std::int32_t i) { return "IMG_" + std::to_string(i + 1) + ".JPG"; },
-          [](std::int32_t i) { return "DSC_" + std::to_string(i + 1) + ".JPG"; },
+         {NumberedBefore, NumberedAfter,
           [](const TSelection& selection, bool forward) {
               TNumberingOptions options;
               TRunReport report;
@@ -131,9 +138,7 @@ const std::map<std::string, TScheme>& Schemes() {
           }}},
         // Not a run: the plain loop on both sides, so that the ratio shows how far two equal loops
         // part in one run of the benchmark, on the numbered run's names.
-        {"PlainLoop",
-         {[](std::int32_t i) { return "IMG_" + std::to_string(i + 1) + ".JPG"; },
-          [](std::int32_t i) { return "DSC_" + std::to_string(i + 1) + ".JPG"; }, nullptr}},
+        {"PlainLoop", {NumberedBefore, NumberedAfter, nullptr}},
         {"ChangeExtensionCase",
          {[](std::int32_t i) { return CameraName(i, "JPG"); },
           [](std::int32_t i) { return CameraName(i, "jpg"); },
