@@ -110,12 +110,15 @@ TEST(EntryNames, ACallerThatGivesUpStopsTheReading) {
     int taken = 0;
     {
         TCallHooks hooks;
-        // The reading thread waits in its third batch until the caller, in the second, gives up.
+        // The reading thread waits in its third batch until the caller, in the second, gives up,
+        // and a moment longer: the stop is asked only once the caller's exception has left
+        // ForEachEntryName, and a reader let go at once may have begun a fourth batch by then.
         hooks.before = [&](const TSystemCall&) {
             if (++calls == 3000) {
                 for (int wait = 0; wait < 10000 && !givenUp; ++wait) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         };
         EXPECT_THROW(ForEachEntryName(stream.Get(),
