@@ -49,6 +49,13 @@ struct TRunReport {
     std::atomic<int> journalError{0};
     // The files visited so far; read by another thread while the run goes on.
     std::atomic<std::int32_t> visited{0};
+    // Set while the run waits for a card to write out what it has renamed (card_sync.h): no
+    // file comes meanwhile, and the card is not stalled for it. Read by another thread.
+    std::atomic<bool> writingToCard{false};
+    // The errno of the last write-out that failed (the card pulled, an I/O error): the renames
+    // are not known to be on the card, and the journal stays for the next start with the card
+    // in. 0 when every rename of the run is on its medium. Set before the run returns.
+    std::atomic<int> syncError{0};
     // Set by another thread: the walk stops before its next file.
     std::atomic<bool> stopRequested{false};
 };
