@@ -1,5 +1,6 @@
 #include "engine/name_limit.h"
 
+#include "engine/file_system_kind.h"
 #include "engine/mount_table.h"
 #include "engine/rename_in_place.h"
 
@@ -12,13 +13,8 @@
 
 namespace {
 
-// f_type of the kernel's file systems that count a name in UTF-16 units (linux/magic.h).
-constexpr std::int64_t kMsdosMagic = 0x4d44; // vfat and msdos
-constexpr std::int64_t kExfatMagic = 0x2011BAB0;
-constexpr std::int64_t kNtfsMagic = 0x5346544e;  // ntfs
-constexpr std::int64_t kNtfs3Magic = 0x7366746e; // ntfs3
-constexpr std::int64_t kFuseMagic = 0x65735546;
-// Their long names hold 255 units; f_namelen gives the bytes a local code page may need.
+// The long names of the FAT family and NTFS hold 255 UTF-16 units; f_namelen gives the bytes
+// a local code page may need.
 constexpr std::int64_t kUtf16NameMax = 255;
 
 // A FUSE file system on a block device is exFAT or NTFS in practice (exfat-fuse, ntfs-3g);

@@ -1,5 +1,6 @@
 #include "engine/rename_batch.h"
 
+#include "engine/durable_renames.h"
 #include "engine/process_identity.h"
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
@@ -32,26 +33,40 @@ namespace {
 // The folders of one run, each opened and read once, however the selection mixes them. A
 // folder is what it is, not how its path is spelt: F, F/ and a symbolic link to F are one
 // folder with one index of its names. A folder that comes to a rename in two steps gets its
-// journal first, with the renames planned there from the current file on; every journal
-// goes when the run ends, once the folder is synced, unless the run left something there
-// between two steps: then it stays, for the next start with the card in.
+// journal first, with the renames planned there from the current file on; so does a folder on
+// a card, before its first rename of any kind (durable_renames.h). When the run ends, every
+// folder it renamed in is made durable, each card synced once, and only then does its journal
+// go, unless the run left something there between two steps: then it stays, for the next start
+// with the card in; and so it does where the sync fails.
 class TRunFolders {
 public:
     TRunFolders(const TSelection& selection, const TComposeName& compose, TRunReport& report)
         : selection_(selection), compose_(compose), report_(report) {}
     ~TRunFolders() {
+        report_.writingToCard.store(true);
         for (auto& [folder, state] : states_) {
-            if (!state.journal.lock.Valid()) {
+            const bool journaled = state.journal.lock.Valid();
+            if (!state.renamed && !journaled) {
+                continue;
+            }
+            const int error = state.way == dwCardSync
+                                  ? SyncCard(state, true)
+                                  : MakeRenamesDurable(state.handle.Get(), dwFolderSync);
+            if (error != 0) {
+                report_.syncError.store(error);
+            }
+            if (!journaled) {
                 continue;
             }
             if (state.unsettled) {
                 // Marked with what is known to be open; where that fails, the journal as
                 // written serves the next start as well.
                 RewriteRunJournal(state.planned, state.journal);
-            } else if (SyncRenamedFolder(state.handle.Get()) == 0) {
+            } else if (error == 0) {
                 RemoveJournal(state.journal.path);
             }
         }
+        report_.writingToCard.store(false);
     }
     TRunFolders(const TRunFolders&) = delete;
     TRunFolders& operator=(const TRunFolders&) = delete;
@@ -76,7 +91,20 @@ public:
             folder = Open(lastPath_, held);
         }
         last_ = folder;
+        const auto state = states_.find(folder);
+        lastState_ = state != states_.end() ? &state->second : nullptr;
         return *last_;
+    }
+
+    // The last folder that For gave has renamed a file: on a card, synced every few seconds.
+    void Renamed() {
+        if (lastState_ == nullptr) {
+            return;
+        }
+        lastState_->renamed = true;
+        if (lastState_->way == dwCardSync) {
+            SyncCard(*lastState_, false);
+        }
     }
 
     // The rename in `folder` was refused as `refusal` says: what it may have left between two
@@ -96,35 +124,51 @@ public:
     }
 
 private:
-    // A refusal that leaves nothing behind: the file system said no to the first step.
-    static bool IsCleanRefusal(int error) {
-        switch (error) {
-        case 0:
-        case EEXIST:
-        case ENOTEMPTY:
-        case ENOENT:
-        case ENAMETOOLONG:
-        case EINVAL:
-        case EILSEQ:
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EBUSY:
-        case ETXTBSY:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    // A folder of the run with a journal: a descriptor of its own for the sync, the journal,
-    // held locked, and whether the run left something there between two steps.
+    // A folder of the run: a descriptor of its own for the sync, how its renames are made
+    // durable, whether the run renamed anything there, its journal, held locked, and whether
+    // the run left something there between two steps.
     struct TFolderState {
         TFileDescriptor handle;
+        dev_t device = 0;
+        TDurableWay way = dwCardSync;
+        bool renamed = false;
         TWrittenJournal journal;
         TRunJournal planned; // as written, for marking what the run leaves open
         bool unsettled = false;
     };
+
+    // A card's sync, and when it was last made, shared by every folder of the run on it.
+    struct TCard {
+        std::int64_t syncedAt = 0;
+        bool renamedSince = false;
+        int error = 0; // of the last sync
+    };
+
+    // Syncs the card of `state`'s folder where it has renames not yet synced: at the end of the
+    // run (`last`), or once CardSyncInterval has passed since the last sync. 0 or the errno of
+    // the card's last sync.
+    int SyncCard(TFolderState& state, bool last) {
+        TCard& card = cards_[state.device];
+        if (!last) {
+            if (!card.renamedSince) {
+                card.renamedSince = true;
+                if (card.syncedAt == 0) {
+                    card.syncedAt = MonotonicNanoseconds();
+                }
+            }
+            if (MonotonicNanoseconds() - card.syncedAt < syncInterval_) {
+                return card.error;
+            }
+        } else if (!card.renamedSince && card.syncedAt != 0) {
+            return card.error; // synced already, by another folder of the card
+        }
+        const bool wasWriting = report_.writingToCard.exchange(true);
+        card.error = MakeRenamesDurable(state.handle.Get(), dwCardSync);
+        report_.writingToCard.store(wasWriting);
+        card.syncedAt = MonotonicNanoseconds();
+        card.renamedSince = false;
+        return card.error;
+    }
 
     TRenameFolder* Open(const std::string& folderPath, const TFileDescriptor* held) {
         int error = 0;
@@ -151,6 +195,14 @@ private:
             folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
             TFolderState& state = states_[folder.get()];
             state.handle = std::move(handle);
+            state.device = status.st_dev;
+            state.way = DurableWayOf(state.handle.Get());
+            if (state.way == dwCardSync) {
+                folder->journalEveryRename = true;
+                if (syncInterval_ == 0) {
+                    syncInterval_ = CardSyncInterval();
+                }
+            }
             folder->beforeFirstTwoStep = [this, renameFolder = folder.get(), &state, folderPath,
                                           status] {
                 WriteJournal(*renameFolder, state, folderPath, status);
@@ -241,6 +293,9 @@ private:
     TRunReport& report_;
     std::int32_t current_ = 0;
     std::map<const TRenameFolder*, TFolderState> states_;
+    TFolderState* lastState_ = nullptr;
+    std::map<dev_t, TCard> cards_;
+    std::int64_t syncInterval_ = 0;
 };
 
 } // namespace
@@ -271,6 +326,7 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         TRenameFolder& folder = folders.For(FolderOf(path, bareName), folders.HeldFolder(i));
         if (RenameInPlace(folder, bareName, newName, &refusal)) {
             ++report.renamed;
+            folders.Renamed();
         } else {
             folders.Refused(folder, refusal);
             report.refusals.push_back(std::move(refusal));

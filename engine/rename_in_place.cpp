@@ -525,6 +525,22 @@ TRefusalReason ReasonFor(int error) {
     }
 }
 
+} // namespace
+
+bool IsCleanRefusal(int systemError) {
+    switch (systemError) {
+    case 0:
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+        return true;
+    default:
+        return ReasonFor(systemError) != rfOtherError;
+    }
+}
+
+namespace {
+
 // Fills `refusal`, if any, and gives false: the one way out of a refused rename.
 bool Refuse(TRefusal* refusal, std::string_view oldName, std::string_view newName,
             TRefusalReason reason, int systemError, std::string leftAs = {},
@@ -596,6 +612,9 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(newKey) > (caseOnly ? 1 : 0)) {
         return Refuse(refusal, oldName, wantedName, rfNameTaken, 0, {}, holder());
+    }
+    if (folder.journalEveryRename) {
+        folder.TwoStepsAhead();
     }
     int error = 0;
     if (caseOnly && folder.ignoresCase_) {

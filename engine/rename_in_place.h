@@ -36,7 +36,11 @@ public:
 
     // Called once, just before the first rename in two steps (a placeholder, a second link, a
     // passing name): what a crash between the steps would leave must be findable afterwards.
+    // With `journalEveryRename`, before the first rename of any kind: on a card whose renames
+    // reach the medium only when it is synced, a cut before that leaves even one-step renames
+    // to be told at the next start.
     std::function<void()> beforeFirstTwoStep;
+    bool journalEveryRename = false;
     // Whether no entry but the file itself held `newName` when the folder was read, or since
     // the run's own renames; `newName` as the rename would store it.
     bool NewNameFree(std::string_view oldName, std::string_view newName);
@@ -89,6 +93,11 @@ private:
     // An empty placeholder of the rename that could not be removed and stays under this name.
     std::string emptyLeftAs_;
 };
+
+// Whether a rename refused with `systemError` (0: by the engine itself) has left nothing between
+// two steps, where the refusal names no entry it left: the file system said no before anything
+// changed, a full card included, or the file kept its old name through an I/O error.
+bool IsCleanRefusal(int systemError);
 
 // The name that RenameInPlace gives a file asked to become `newName`: without the dots and
 // spaces at its end, unless it is `oldName` unchanged.

@@ -152,13 +152,3 @@ std::string SetJournalAside(const std::string& path) {
 void RemoveJournal(const std::string& path) {
     SystemCalls.unlinkat(AT_FDCWD, path.c_str(), 0);
 }
-
-int SyncRenamedFolder(int folder) {
-    if (SystemCalls.fsync(folder) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != EROFS && errno != EBADF) {
-        return errno;
-    }
-    return SystemCalls.syncfs(folder) == 0 ? 0 : errno;
-}

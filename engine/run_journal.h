@@ -53,7 +53,3 @@ std::string SetJournalAside(const std::string& path);
 
 // Removes the journal, or the journal cut while written, at `path`.
 void RemoveJournal(const std::string& path);
-
-// Makes the renames in the folder `folder` durable before the journal that covers them goes:
-// the folder synced, else its whole file system where a folder cannot be; 0 or the errno.
-int SyncRenamedFolder(int folder);

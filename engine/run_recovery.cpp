@@ -2,6 +2,7 @@
 
 #include "engine/bounded_file.h"
 #include "engine/case_folding.h"
+#include "engine/durable_renames.h"
 #include "engine/folder_within_time.h"
 #include "engine/passing_name.h"
 #include "engine/rename_in_place.h"
@@ -407,7 +408,8 @@ public:
             result_.kept.push_back(waiting);
             return;
         }
-        if (outcome == roDone && SyncRenamedFolder(folder.Get()) == 0) {
+        if (outcome == roDone &&
+            MakeRenamesDurable(folder.Get(), DurableWayOf(folder.Get())) == 0) {
             RemoveJournal(path);
         }
         if (!repair.putRight.empty() || !repair.notPutRight.empty() || repair.neverReached > 0) {

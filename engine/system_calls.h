@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@ struct TSystemCalls {
     int (*flock)(int descriptor, int operation) = ::flock;
     // Makes a run's renames durable on its card before its journal goes.
     int (*syncfs)(int descriptor) = ::syncfs;
+    // Tells which kind of file system a folder is on, and so how its renames are made durable.
+    int (*fstatfs)(int descriptor, struct statfs* status) = ::fstatfs;
 };
 
 extern TSystemCalls SystemCalls;

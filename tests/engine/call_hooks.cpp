@@ -46,8 +46,9 @@ int OpenThrough(int folder, const char* path, int flags, ...) {
 
 const char* CallName(TCallKind kind) {
     static const char* const names[kCallKinds] = {
-        "openat", "renameat2", "renameat", "linkat", "unlinkat", "fstatat", "readdir", "mknodat",
-        "fstat",  "fdopendir", "mkdirat",  "read",   "write",    "fsync",   "flock",   "syncfs"};
+        "openat",  "renameat2", "renameat", "linkat",    "unlinkat", "fstatat",
+        "readdir", "mknodat",   "fstat",    "fdopendir", "mkdirat",  "read",
+        "write",   "fsync",     "flock",    "syncfs",    "fstatfs"};
     return names[kind];
 }
 
@@ -126,6 +127,9 @@ TCallHooks::TCallHooks() {
     };
     SystemCalls.syncfs = [](int descriptor) {
         return Through({ckSyncfs, "", ""}, [&] { return Saved.syncfs(descriptor); });
+    };
+    SystemCalls.fstatfs = [](int descriptor, struct statfs* status) {
+        return Through({ckFstatfs, "", ""}, [&] { return Saved.fstatfs(descriptor, status); });
     };
 }
 

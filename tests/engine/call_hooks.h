@@ -23,9 +23,10 @@ enum TCallKind {
     ckWrite,
     ckFsync,
     ckFlock,
-    ckSyncfs
+    ckSyncfs,
+    ckFstatfs
 };
-constexpr int kCallKinds = 16;
+constexpr int kCallKinds = 17;
 // The system call's name, for messages: "renameat2".
 const char* CallName(TCallKind kind);
 

@@ -139,7 +139,9 @@ TEST(ChosenFolder, CardPulledMidRunOnExfat) {
         int renames = 0;
         bool killed = false;
         hooks.after = [&](const TSystemCall& call, int) {
-            callsAfter += killed ? 1 : 0;
+            // The card's sync at the end is asked once, and fails: the renames done are not
+            // known to be on the card.
+            callsAfter += killed && call.kind != ckSyncfs ? 1 : 0;
             if (call.kind == ckRenameat && ++renames == 500 && !killed) {
                 killed = kill(fileSystem, SIGKILL) == 0;
             }
@@ -155,6 +157,7 @@ TEST(ChosenFolder, CardPulledMidRunOnExfat) {
         EXPECT_EQ(refusal.systemError, gone) << refusal.bareName;
     }
     EXPECT_LE(callsAfter, 1);
+    EXPECT_NE(report.syncError.load(), 0);
 }
 
 } // namespace

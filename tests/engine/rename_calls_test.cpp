@@ -71,10 +71,11 @@ double CallsPerFile(const TCallsCase& row, const std::string& parent) {
     {
         TCallHooks hooks;
         hooks.fail = [&](const TSystemCall& call) {
-            // The folder's open, its identity and the entries read are no calls of a file's
-            // rename.
+            // The folder's open, its identity, its kind, the entries read and its sync once
+            // the run is over are no calls of a file's rename.
             const bool ofTheFolder = call.kind == ckReaddir || call.kind == ckFdopendir ||
-                                     call.kind == ckFstat ||
+                                     call.kind == ckFstat || call.kind == ckFstatfs ||
+                                     call.kind == ckFsync || call.kind == ckSyncfs ||
                                      (call.kind == ckOpenat && (call.flags & O_CREAT) == 0);
             calls += ofTheFolder ? 0 : 1;
             if (call.kind == ckRenameat2 && row.way != TRenameFolder::nwRenameFlag) {
