@@ -77,10 +77,11 @@ public:
         }
         RemoveCaseProbes();
         const std::unordered_map<std::string, std::string> passing = PassingNames();
-        // A passing name of the run is proof enough; without one, every file of the run must be
-        // there under its old or new name: a folder made since at that path (a camera's new
-        // DCIM folder holds the same names, some of them) is not touched.
-        if (passing.empty() && !EveryFileOfTheRunThere()) {
+        // A passing name of the run is proof enough; without one, most files of the run must be
+        // there under their old or new names: a folder made since at that path (a camera's new
+        // DCIM folder holds some of the same names) is not touched. A card cut mid-run can lose
+        // the entry of the file in flight: that one is told missing.
+        if (passing.empty() && !MostFilesOfTheRunThere()) {
             return roNotTheFolder;
         }
         for (const TJournalRename& rename : journal_.renames) {
@@ -111,13 +112,12 @@ private:
         return errno == 0;
     }
 
-    bool EveryFileOfTheRunThere() const {
+    bool MostFilesOfTheRunThere() const {
+        std::size_t there = 0;
         for (const TJournalRename& rename : journal_.renames) {
-            if (names_.count(rename.oldName) == 0 && names_.count(rename.newName) == 0) {
-                return false;
-            }
+            there += names_.count(rename.oldName) != 0 || names_.count(rename.newName) != 0;
         }
-        return true;
+        return there > 0 && 2 * there >= journal_.renames.size();
     }
 
     // The empty file, named zelumbar-<pid>-<serial>-case-probe in either letter case, with which
@@ -202,14 +202,28 @@ private:
         --folded_[Folded(name)];
     }
 
-    // Removes `name`, a second link of the file under `other`, only while both still are.
-    bool RemoveSecondLink(const std::string& name, const std::string& other) {
+    // Removes `name`, a second link of the file under `other`, only while both still are. A
+    // file of one link seen under two names is one entry found by both (a card that ignores
+    // letter case, `name` and `other` alike but for it) or two entries of one content (a cut
+    // card): unlinking either there frees the content the other still points at.
+    bool RemoveSecondLink(const std::string& name, const std::string& other,
+                          const TJournalRename& rename) {
         const TEntry now = Look(name);
         const TEntry file = Look(other);
         if (!now.SameAs(file)) {
             return Changed(name);
         }
+        if (now.status.st_nlink < 2) {
+            Doubled(rename);
+            return false;
+        }
         return Unlink(name);
+    }
+
+    // Under both names, neither of which may be removed: told, and the journal stays.
+    void Doubled(const TJournalRename& rename) {
+        result_.doubled.push_back({rename.oldName, rename.newName});
+        left_ = true;
     }
 
     // Removes `name`, the run's empty placeholder, only while it is still the very empty
@@ -271,7 +285,7 @@ private:
         if (file.SameAs(old) || file.SameAs(target)) {
             // A second link of the file, made and not yet taken away.
             const std::string& other = file.SameAs(old) ? rename.oldName : rename.newName;
-            if (RemoveSecondLink(passing, other)) {
+            if (RemoveSecondLink(passing, other, rename)) {
                 PutRight(rename, other);
             }
             return;
@@ -289,16 +303,19 @@ private:
         }
         // The new name as the run would give it: not where another entry holds it in other
         // letters. The old name was the file's own before the run: exactly free is enough.
+        // An empty file without its old name is the file itself, whose content did not reach
+        // the card: brought to its name all the same, and told as empty.
+        const bool emptied = file.Empty() && !old.exists;
         if (folded_[Folded(rename.newName)] == 0 &&
             renameFolder_.MoveNoReplace(passing, rename.newName) == 0) {
             Forget(passing);
-            PutRight(rename, rename.newName);
+            emptied ? result_.emptied.push_back(rename.newName) : PutRight(rename, rename.newName);
             return;
         }
         const int error = renameFolder_.MoveNoReplace(passing, rename.oldName);
         if (error == 0) {
             Forget(passing);
-            PutRight(rename, rename.oldName);
+            emptied ? result_.emptied.push_back(rename.oldName) : PutRight(rename, rename.oldName);
             return;
         }
         NotPutRight(passing, error);
@@ -311,25 +328,41 @@ private:
         }
         const bool oldThere = names_.count(rename.oldName) != 0;
         const bool newThere = names_.count(rename.newName) != 0;
-        if (!oldThere || !newThere) {
-            // Renamed, or never reached (or refused) under its old name.
-            result_.neverReached += oldThere && !newThere ? 1 : 0;
+        if (!oldThere && !newThere) {
+            result_.missing.push_back(rename.oldName);
+            return;
+        }
+        if (!newThere) {
+            ++result_.neverReached; // or refused, under its old name
+            return;
+        }
+        if (!oldThere) {
+            // Renamed; empty, the file's content did not reach the card before it was cut.
+            if (Look(rename.newName).Empty()) {
+                result_.emptied.push_back(rename.newName);
+            }
             return;
         }
         const TEntry old = Look(rename.oldName);
         const TEntry target = Look(rename.newName);
         if (old.SameAs(target)) {
             // Linked under the new name, the old name not yet removed: the rename is done.
-            if (RemoveSecondLink(rename.oldName, rename.newName)) {
+            if (RemoveSecondLink(rename.oldName, rename.newName, rename)) {
                 PutRight(rename, rename.newName);
             }
         } else if (old.exists && target.Empty()) {
-            // An empty file the run did not find there could only be its placeholder.
+            // An empty file the run did not find there could only be its placeholder, or the
+            // new entry of a rename cut before its old one went: the file is whole under its
+            // old name, and the empty entry holds nothing of it.
             if (!rename.newNameWasFree) {
                 NotPutRight(rename.newName, 0);
             } else if (RemovePlaceholder(rename.newName, target)) {
                 PutRight(rename, rename.oldName);
             }
+        } else if (old.exists && target.exists && rename.newNameWasFree) {
+            // The new name was free and the run never made a second file there: one file under
+            // two entries, as a cut card can leave it.
+            Doubled(rename);
         } else if (old.exists) {
             ++result_.neverReached;
         }
