@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -112,12 +113,21 @@ private:
         return errno == 0;
     }
 
-    bool MostFilesOfTheRunThere() const {
+    // At least half the run's files under their old or new names, one of them a file with
+    // content: an empty file under a planned name is no sign of the run.
+    bool MostFilesOfTheRunThere() {
         std::size_t there = 0;
+        bool whole = false;
         for (const TJournalRename& rename : journal_.renames) {
-            there += names_.count(rename.oldName) != 0 || names_.count(rename.newName) != 0;
+            const bool old = names_.count(rename.oldName) != 0;
+            const bool renamed = !old && names_.count(rename.newName) != 0;
+            there += old || renamed ? 1 : 0;
+            if (!whole && (old || renamed)) {
+                const TEntry file = Look(old ? rename.oldName : rename.newName);
+                whole = file.exists && !file.Empty();
+            }
         }
-        return there > 0 && 2 * there >= journal_.renames.size();
+        return whole && 2 * there >= journal_.renames.size();
     }
 
     // The empty file, named zelumbar-<pid>-<serial>-case-probe in either letter case, with which
@@ -379,7 +389,7 @@ private:
 };
 
 // The journal at `path`, opened and locked, while it is still that journal.
-enum TTaken { tkTaken, tkNotNow, tkALink };
+enum TTaken { tkTaken, tkNotNow, tkALink, tkNotOurs };
 
 TTaken Take(const std::string& path, TFileDescriptor& file) {
     int error = 0;
@@ -400,6 +410,11 @@ TTaken Take(const std::string& path, TFileDescriptor& file) {
         held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
         return tkNotNow;
     }
+    // A journal that another user wrote, or could have rewritten, would move this user's files
+    // as that user wishes: never acted on.
+    if (held.st_uid != geteuid() || (held.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return tkNotOurs;
+    }
     return tkTaken;
 }
 
@@ -412,6 +427,10 @@ public:
         const TTaken taken = Take(path, file);
         if (taken == tkALink) {
             result_.unreadable.push_back(SetJournalAside(path));
+            return;
+        }
+        if (taken == tkNotOurs) {
+            result_.notOwned.push_back(SetJournalAside(path));
             return;
         }
         if (taken != tkTaken) {
@@ -445,7 +464,8 @@ public:
             MakeRenamesDurable(folder.Get(), DurableWayOf(folder.Get())) == 0) {
             RemoveJournal(path);
         }
-        if (!repair.putRight.empty() || !repair.notPutRight.empty() || repair.neverReached > 0) {
+        if (!repair.putRight.empty() || !repair.notPutRight.empty() || repair.neverReached > 0 ||
+            !repair.emptied.empty() || !repair.doubled.empty() || !repair.missing.empty()) {
             result_.folders.push_back(std::move(repair));
         }
     }
@@ -460,10 +480,16 @@ private:
         } else {
             candidates = {journal.folderPath};
         }
+        // The journals of one card that does not answer share one wait.
+        const std::string& card = !journal.volume.empty() ? journal.volume : journal.folderPath;
+        if (stalled_.count(card) != 0) {
+            return TFileDescriptor();
+        }
         for (const std::string& candidate : candidates) {
             int error = 0;
             TFileDescriptor folder = OpenFolderWithin(candidate, folderWait_, error);
             if (error == ETIMEDOUT) {
+                stalled_.insert(card);
                 return TFileDescriptor(); // the card does not answer: a later start
             }
             struct stat status;
@@ -483,6 +509,7 @@ private:
 
     TRecovery& result_;
     double folderWait_;
+    std::unordered_set<std::string> stalled_; // cards, or folders, that did not answer
 };
 
 // A journal cut while it was written, before its run renamed anything, whose writer is gone.
