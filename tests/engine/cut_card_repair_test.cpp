@@ -69,6 +69,10 @@ int FoldingFstatat(int folder, const char* name, struct stat* status, int flags)
 }
 
 TEST(CutCardRepair, BothSpellingsOfOneEntryAreLeftAndTold) {
+    if (!VfatFolder().empty()) {
+        GTEST_SKIP()
+            << "vfat holds no two spellings of a name; the state is made on another file system";
+    }
     TCutRun cut({{"IMG_0003.JPG", "IMG_0003.jpg", true}});
     cut.Put("IMG_0003.JPG", "photo 3");
     cut.Put("IMG_0003.jpg", "photo 3");
@@ -106,6 +110,9 @@ class CutCardRepairCases : public testing::TestWithParam<TCutCase> {};
 
 TEST_P(CutCardRepairCases, NothingIsRemovedThatCannotBeToldApart) {
     const TCutCase& row = GetParam();
+    if (row.linked && !VfatFolder().empty()) {
+        GTEST_SKIP() << "vfat makes no hard links";
+    }
     TCutRun cut(row.renames);
     for (const auto& [name, content] : row.left) {
         if (!row.linked || name != row.left.rbegin()->first) {
@@ -181,6 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutCardRepairCases, testing::ValuesIn(kCutCases),
 // A journal is a plan to move files: one that another user owns, or that others may write,
 // is set aside unread, and nothing moves.
 TEST(CutCardRepair, JournalsNotTheUsersOwnAreSetAsideUnread) {
+    if (!VfatFolder().empty()) {
+        GTEST_SKIP() << "vfat keeps no owner or mode of a file of its own";
+    }
     for (const bool byAnotherUser : {false, true}) {
         SCOPED_TRACE(byAnotherUser ? "owned by another user" : "writable by others");
         if (byAnotherUser && geteuid() != 0) {
