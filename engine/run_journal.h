@@ -1,8 +1,28 @@
-// The journals of the runs that rename in two steps, in their folder: one is written before the
-// first two-step rename in a folder, so that the next start can put right what a crash, a power
-// cut or a pulled card left between two steps, and removed when the run ends. Nothing is
-// written per file. Their text is journal_format.h, their file names journal_file_name.h; every
-// call goes through the table of system calls.
+// The journals of the runs, one per folder of a run: written before the first two-step rename in
+// a folder (on a card, before its first rename of any kind), so that the next start can put
+// right what a crash, a power cut or a pulled card left, and removed when the run ends. Nothing
+// is written per file. Their text is journal_format.h, their file names journal_file_name.h;
+// every call goes through the table of system calls.
+//
+// What holds of them, each pinned by the tests named (tests/engine/):
+//  1. A journal is on its disk before the first rename it covers: written to a new file, synced
+//     (fsync), renamed into place, its folder synced. (DurableRuns.ACardIsSyncedWholeBefore-
+//     ItsJournalGoes, RunRecovery.EveryCutIsPutRight)
+//  2. Its run holds it locked (flock) from its creation to its end; a start acts only on a
+//     journal whose lock it takes, and while the path still names it.
+//     (RunJournal.JournalOfALiveRunIsLeftAlone, RecoveryRace.TwoRecoveriesAtOnceLoseNothing)
+//  3. It goes only once every rename it covers is durable: the folder synced on a file system
+//     whose journal orders it (ext4 and the like), the card synced whole (syncfs) elsewhere
+//     (durable_renames.h); a failed sync keeps it. (RunJournal.JournalStaysUntilTheFolderIs-
+//     Synced, DurableRuns.ACardThatFailsItsSyncKeepsTheJournalForTheNextStart)
+//  4. It stays while its run left anything between two steps, rewritten with what was left;
+//     a refusal that left nothing (a full card included) keeps none.
+//     (RunRecovery.EveryCutIsPutRight, DurableRuns.ACardThatIsFullKeepsNoJournal)
+//  5. A repair removes no entry it cannot tell apart from the user's file, and goes only once
+//     what it did is durable as in 3. (CutCardRepairCases.NothingIsRemovedThatCannotBeToldApart,
+//     CutCardRepair.BothSpellingsOfOneEntryAreLeftAndTold)
+//  6. A journal that another user owns, or that others may write, is never acted on.
+//     (CutCardRepair.JournalsNotTheUsersOwnAreSetAsideUnread)
 #pragma once
 
 #include "engine/journal_file_name.h"
