@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -79,6 +80,10 @@ void TRunProgress::ShowDialog() {
     auto* stop = new QPushButton(QStringLiteral("Остановить"), dialog_);
     stop->setObjectName(QStringLiteral("StopButton"));
     dialog_->setCancelButton(stop);
+    // The dialog's own Esc shortcut is made again with each cancel button and the first one
+    // stays: two shortcuts of one key, neither of which fires. Without them Esc reaches reject.
+    for (QShortcut* shortcut : dialog_->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        shortcut->setEnabled(false);
     auto* label = new QLabel(dialog_);
     label->setObjectName(QStringLiteral("ProgressText"));
     label->setAlignment(Qt::AlignCenter);
