@@ -7,13 +7,16 @@
 #include "window/run/recovery_message.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include "tests/window/modal_watch.h"
 #include <cerrno>
+#include <functional>
 
 Q_DECLARE_METATYPE(TRecovery)
 
@@ -41,6 +44,7 @@ struct TShownBox {
     QRect screen;
     QString text;
     bool scrolls = false; // either scroll bar can move
+    bool warns = false;   // the box's icon is the style's warning, not its information
 };
 
 TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
@@ -54,6 +58,14 @@ TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
             shown.text = text->toPlainText();
             shown.scrolls = text->verticalScrollBar()->maximum() > 0 ||
                             text->horizontalScrollBar()->maximum() > 0;
+        }
+        for (const QLabel* icon : modal->findChildren<QLabel*>()) {
+            if (icon->pixmap().isNull())
+                continue;
+            const QPixmap warning = modal->style()
+                                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, modal)
+                                        .pixmap(icon->pixmap().deviceIndependentSize().toSize());
+            shown.warns = icon->pixmap().toImage() == warning.toImage();
         }
         modal->close();
     });
@@ -207,6 +219,42 @@ private slots:
         QFETCH(TRecovery, recovery);
         QFETCH(QString, text);
         QCOMPARE(RecoveryMessageText(recovery), text);
+    }
+
+    // The box warns while anything is left for the user to look at: a file not put right, one
+    // a cut card left empty, under two names or under none, a journal set aside.
+    void boxWarnsOfWhatIsLeft_data() {
+        QTest::addColumn<TRecovery>("recovery");
+        QTest::addColumn<bool>("warns");
+        const auto inFolder = [](const std::function<void(TFolderRepair&)>& leave) {
+            TFolderRepair folder{"/media/u/CARD/DCIM", "CARD", {{"a.JPG", "a.jpg"}}, {}, 0};
+            leave(folder);
+            TRecovery recovery;
+            recovery.folders.push_back(folder);
+            return recovery;
+        };
+        TRecovery others = inFolder([](TFolderRepair&) {});
+        others.notOwned = {"/s/run-1.journal"};
+        // clang-format off
+        QTest::newRow("all put right") << inFolder([](TFolderRepair&) {}) << false;
+        QTest::newRow("not put right") << inFolder([](TFolderRepair& f) { f.notPutRight = {{"b.JPG", EIO}}; }) << true;
+        QTest::newRow("emptied") << inFolder([](TFolderRepair& f) { f.emptied = {"c.jpg"}; }) << true;
+        QTest::newRow("doubled") << inFolder([](TFolderRepair& f) { f.doubled = {{"d.JPG", "d.jpg"}}; }) << true;
+        QTest::newRow("missing") << inFolder([](TFolderRepair& f) { f.missing = {"f.JPG"}; }) << true;
+        QTest::newRow("another user's journal") << others << true;
+        // clang-format on
+    }
+
+    void boxWarnsOfWhatIsLeft() {
+        QFETCH(TRecovery, recovery);
+        QFETCH(bool, warns);
+        QWidget window;
+        window.resize(306, 217);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const TShownBox shown = ShowOver(window, recovery);
+        QCOMPARE(shown.text, RecoveryMessageText(recovery));
+        QCOMPARE(shown.warns, warns);
     }
 
     // A name, path or label holding a line break, in any place of the message, stays on its one
