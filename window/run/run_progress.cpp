@@ -88,8 +88,8 @@ void TRunProgress::ShowDialog() {
     auto* stop = new QPushButton(QStringLiteral("Остановить"), dialog_);
     stop->setObjectName(QStringLiteral("StopButton"));
     dialog_->setCancelButton(stop);
-    // The dialog's own Esc shortcut is made again with each cancel button and the first one
-    // stays: two shortcuts of one key, neither of which fires. Without them Esc reaches reject.
+    // Once its cancel button is replaced the dialog holds two Esc shortcuts of its own, which
+    // match the key together, so that neither fires. Without them Esc reaches reject.
     for (QShortcut* shortcut : dialog_->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
         shortcut->setEnabled(false);
     auto* label = new QLabel(dialog_);
