@@ -13,6 +13,7 @@
 #include "window/main_window.h"
 #include "window/run/refusal_texts.h"
 #include "window/run/run_progress.h"
+#include "window/texts/system_error_text.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 std::int32_t SelectionCount = 0;
@@ -120,6 +122,13 @@ QString RefusedNameText(const TSelection& selection, const std::string& text) {
     return NamePasses(longest, limit) ? QString() : QStringLiteral("Слишком длинное имя!");
 }
 
+// The finish page's line for a run whose last write-out to the card failed.
+QString NotWrittenToCardText(int systemError) {
+    return QStringLiteral("Носитель не подтвердил запись: %1. Вставьте его и запустите программу "
+                          "снова: незаконченное будет приведено в порядок.")
+        .arg(SystemErrorText(systemError));
+}
+
 } // namespace
 
 void ShowFinishPage(TForm1& form) {
@@ -134,7 +143,12 @@ void ShowFinishPage(TForm1& form) {
     // A run stopped before its last file says so, and how many files it never reached.
     const std::int32_t visited = report.visited.load();
     const bool stopped = report.stopRequested.load() && visited < SelectionCount;
-    form.Label3->setText(stopped ? QStringLiteral("Остановлено!") : QStringLiteral("Завершено!"));
+    // A write-out that failed leaves the renames not known to be on the card: neither
+    // finished nor stopped is true of them.
+    const int syncError = report.syncError.load();
+    form.Label3->setText(syncError != 0 ? QStringLiteral("Не записано на носитель!")
+                         : stopped      ? QStringLiteral("Остановлено!")
+                                        : QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
     const bool refused = !report.refusals.empty();
     if (refused)
@@ -151,11 +165,24 @@ void ShowFinishPage(TForm1& form) {
     }
     form.Label8->setVisible(stopped);
     // Under the buttons: the run had no journal, so a crash would have left its files between
-    // two steps for good.
-    const int journalError = report.journalError.load();
-    if (journalError != 0)
-        form.JournalLine->setText(JournalNotWrittenText(journalError));
-    form.JournalLine->setVisible(journalError != 0);
+    // two steps for good; the card did not confirm the renames, whose journal waits for it.
+    QStringList underButtons;
+    if (const int journalError = report.journalError.load(); journalError != 0)
+        underButtons << JournalNotWrittenText(journalError);
+    if (syncError != 0)
+        underButtons << NotWrittenToCardText(syncError);
+    form.JournalLine->setText(underButtons.join(QLatin1Char('\n')));
+    form.JournalLine->setVisible(!underButtons.isEmpty());
+    // Where the design puts it while its lines fit there; more lines take the room up to the
+    // buttons, so that the last one stays on the page.
+    QRect under = form.JournalLine->geometry();
+    const int needed = form.JournalLine->heightForWidth(under.width());
+    if (needed > under.height()) {
+        under.setHeight(needed);
+        under.moveBottom(std::min(under.bottom(), form.Panel3->contentsRect().bottom()));
+        under.moveTop(std::max(under.top(), form.SpeedButton3->geometry().bottom() + 1));
+        form.JournalLine->setGeometry(under);
+    }
 }
 
 void TForm1::SpeedButton1Click() {

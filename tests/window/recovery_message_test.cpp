@@ -1,18 +1,22 @@
 // The words of the box the start shows after an interrupted run: nothing when nothing was
 // done; else the folder with its card's label, every file put right with its names before and
-// after, the files that could not be and why, the files the run never reached, the journals
-// that wait for a card or a folder, and the unreadable ones, all of them. The box opens over
-// the window, as large as its lines within the screen, and scrolls where they are more.
+// after, the files that could not be and why, the files the run never reached, those a cut card
+// left empty, under two names or under none, the journals that wait for a card or a folder, the
+// unreadable ones and another user's, all of them, every name on its one line. The box opens
+// over the window, as large as its lines within the screen, and scrolls where they are more.
 #include "window/run/recovery_message.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include "tests/window/modal_watch.h"
 #include <cerrno>
+#include <functional>
 
 Q_DECLARE_METATYPE(TRecovery)
 
@@ -40,6 +44,7 @@ struct TShownBox {
     QRect screen;
     QString text;
     bool scrolls = false; // either scroll bar can move
+    bool warns = false;   // the box's icon is the style's warning, not its information
 };
 
 TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
@@ -53,6 +58,14 @@ TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
             shown.text = text->toPlainText();
             shown.scrolls = text->verticalScrollBar()->maximum() > 0 ||
                             text->horizontalScrollBar()->maximum() > 0;
+        }
+        for (const QLabel* icon : modal->findChildren<QLabel*>()) {
+            if (icon->pixmap().isNull())
+                continue;
+            const QPixmap warning = modal->style()
+                                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, modal)
+                                        .pixmap(icon->pixmap().deviceIndependentSize().toSize());
+            shown.warns = icon->pixmap().toImage() == warning.toImage();
         }
         modal->close();
     });
@@ -130,6 +143,162 @@ private slots:
         QFETCH(TRecovery, recovery);
         QFETCH(QString, text);
         QCOMPARE(RecoveryMessageText(recovery), text);
+    }
+
+    // What a cut card left, in the folder's section after what was put right: the files found
+    // empty, those under two names, those under none; and, program-wide after the unreadable
+    // ones, the journals of another user set aside.
+    void cutCardResultsAreTold_data() {
+        QTest::addColumn<TRecovery>("recovery");
+        QTest::addColumn<QString>("text");
+        const QString folder = QStringLiteral("Папка: /media/u/CARD/DCIM (карта «CARD»)\n");
+        const QString emptied =
+            QStringLiteral("Пусты после отключения носителя, их содержимое не записано на него");
+        const QString doubled = QStringLiteral(
+            "Записаны на носителе под двумя именами, оставлены как есть — проверьте носитель "
+            "(fsck) прежде чем удалять какое-либо из них");
+        const QString missing = QStringLiteral("Не найдены ни под прежним, ни под новым именем");
+        const QString notOwned =
+            QStringLiteral("Журналы другого пользователя отложены, не прочитаны");
+        const auto inFolder = [](TFolderRepair repair) {
+            repair.folderPath = "/media/u/CARD/DCIM";
+            repair.volumeLabel = "CARD";
+            TRecovery recovery;
+            recovery.folders.push_back(repair);
+            return recovery;
+        };
+
+        TFolderRepair two;
+        two.emptied = {"IMG_0001.jpg", "IMG_0002.jpg"};
+        QTest::newRow("emptied") << inFolder(two)
+                                 << kInterrupted + " Файлов приведено в порядок: 0.\n\n" + folder +
+                                        emptied + " (2):\nIMG_0001.jpg\nIMG_0002.jpg";
+
+        TFolderRepair twice;
+        twice.doubled = {{"IMG_0001.JPG", "IMG_0001.jpg"}};
+        QTest::newRow("doubled") << inFolder(twice)
+                                 << kInterrupted + " Файлов приведено в порядок: 0.\n\n" + folder +
+                                        doubled + " (1):\nIMG_0001.JPG → IMG_0001.jpg";
+
+        TFolderRepair none;
+        none.missing = {"IMG_0003.JPG"};
+        QTest::newRow("missing") << inFolder(none)
+                                 << kInterrupted + " Файлов приведено в порядок: 0.\n\n" + folder +
+                                        missing + " (1):\nIMG_0003.JPG";
+
+        TFolderRepair all{"", "", {{"a.JPG", "a.jpg"}}, {{"b.JPG", EIO}}, 4};
+        all.emptied = {"c.jpg"};
+        all.doubled = {{"d.JPG", "d.jpg"}, {"e.JPG", "e.jpg"}};
+        all.missing = {"f.JPG"};
+        QTest::newRow("after the sections put right, in this order")
+            << inFolder(all)
+            << kInterrupted + " Файлов приведено в порядок: 1.\n\n" + folder +
+                   "Приведены в порядок (1):\na.JPG → a.jpg\n"
+                   "Не удалось привести в порядок, оставлены как есть (1):\nb.JPG — ошибка "
+                   "ввода-вывода: носитель повреждён или извлечён\n"
+                   "Не тронуты прерванным переименованием, остались с прежними именами: 4\n" +
+                   emptied + " (1):\nc.jpg\n" + doubled + " (2):\nd.JPG → d.jpg\ne.JPG → e.jpg\n" +
+                   missing + " (1):\nf.JPG";
+
+        TRecovery others;
+        others.notOwned = {"/s/run-1.journal", "/s/run-2.journal"};
+        QTest::newRow("another user's journals")
+            << others << notOwned + " (2):\n/s/run-1.journal\n/s/run-2.journal";
+
+        TRecovery both;
+        both.unreadable = {"/s/run-3.unreadable"};
+        both.notOwned = {"/s/run-1.journal"};
+        QTest::newRow("after the unreadable ones")
+            << both
+            << QStringLiteral("Журнал прерванного переименования не читается целиком, по нему "
+                              "ничего не сделано:\n/s/run-3.unreadable\n\n") +
+                   notOwned + " (1):\n/s/run-1.journal";
+    }
+
+    void cutCardResultsAreTold() {
+        QFETCH(TRecovery, recovery);
+        QFETCH(QString, text);
+        QCOMPARE(RecoveryMessageText(recovery), text);
+    }
+
+    // The box warns while anything is left for the user to look at: a file not put right, one
+    // a cut card left empty, under two names or under none, a journal set aside.
+    void boxWarnsOfWhatIsLeft_data() {
+        QTest::addColumn<TRecovery>("recovery");
+        QTest::addColumn<bool>("warns");
+        const auto inFolder = [](const std::function<void(TFolderRepair&)>& leave) {
+            TFolderRepair folder{"/media/u/CARD/DCIM", "CARD", {{"a.JPG", "a.jpg"}}, {}, 0};
+            leave(folder);
+            TRecovery recovery;
+            recovery.folders.push_back(folder);
+            return recovery;
+        };
+        TRecovery others = inFolder([](TFolderRepair&) {});
+        others.notOwned = {"/s/run-1.journal"};
+        // clang-format off
+        QTest::newRow("all put right") << inFolder([](TFolderRepair&) {}) << false;
+        QTest::newRow("not put right") << inFolder([](TFolderRepair& f) { f.notPutRight = {{"b.JPG", EIO}}; }) << true;
+        QTest::newRow("emptied") << inFolder([](TFolderRepair& f) { f.emptied = {"c.jpg"}; }) << true;
+        QTest::newRow("doubled") << inFolder([](TFolderRepair& f) { f.doubled = {{"d.JPG", "d.jpg"}}; }) << true;
+        QTest::newRow("missing") << inFolder([](TFolderRepair& f) { f.missing = {"f.JPG"}; }) << true;
+        QTest::newRow("another user's journal") << others << true;
+        // clang-format on
+    }
+
+    void boxWarnsOfWhatIsLeft() {
+        QFETCH(TRecovery, recovery);
+        QFETCH(bool, warns);
+        QWidget window;
+        window.resize(306, 217);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const TShownBox shown = ShowOver(window, recovery);
+        QCOMPARE(shown.text, RecoveryMessageText(recovery));
+        QCOMPARE(shown.warns, warns);
+    }
+
+    // A name, path or label holding a line break, in any place of the message, stays on its one
+    // line with the break shown as a sign: the message has the lines it would have with an
+    // ordinary letter there.
+    void nameWithALineBreakStaysOnItsLine_data() {
+        QTest::addColumn<QString>("where");
+        for (const char* where : {"folder", "label", "put right, before", "put right, after",
+                                  "went back", "not put right", "emptied", "doubled, before",
+                                  "doubled, after", "missing", "kept folder", "kept label",
+                                  "kept folder without a label", "unreadable", "another user's"})
+            QTest::newRow(where) << QString::fromLatin1(where);
+    }
+
+    void nameWithALineBreakStaysOnItsLine() {
+        QFETCH(QString, where);
+        // The recovery with `odd` in the one place the row names, ordinary names elsewhere.
+        const auto with = [&where](const std::string& odd) {
+            const auto at = [&](const char* place, const std::string& usual) {
+                return where == QLatin1String(place) ? odd : usual;
+            };
+            TFolderRepair folder{
+                at("folder", "/media/u/CARD/DCIM"),
+                at("label", "CARD"),
+                {{at("put right, before", "a.JPG"), at("put right, after", "a.jpg")},
+                 {at("went back", "g.JPG"), at("went back", "g.JPG")}},
+                {{at("not put right", "b.JPG"), EIO}},
+                1};
+            folder.emptied = {at("emptied", "c.jpg")};
+            folder.doubled = {{at("doubled, before", "d.JPG"), at("doubled, after", "d.jpg")}};
+            folder.missing = {at("missing", "f.JPG")};
+            TRecovery recovery;
+            recovery.folders.push_back(folder);
+            recovery.kept = {{at("kept folder", "/media/u/OTHER"), at("kept label", "OTHER")},
+                             {at("kept folder without a label", "/mnt/photos"), ""}};
+            recovery.unreadable = {at("unreadable", "/s/run-3.unreadable")};
+            recovery.notOwned = {at("another user's", "/s/run-1.journal")};
+            return recovery;
+        };
+        const QString shown = RecoveryMessageText(with("IMG\n_1"));
+        const QString usual = RecoveryMessageText(with("IMG__1"));
+        QVERIFY2(shown.contains(QStringLiteral("IMG␊_1")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("IMG\n")), qPrintable(shown));
+        QCOMPARE(shown, QString(usual).replace(QStringLiteral("IMG__1"), QStringLiteral("IMG␊_1")));
     }
 
     // Every one of 100 000 files is named, each on its line.

@@ -83,6 +83,20 @@ private slots:
                                 "под именем «Фото1.txt» остался пустой файл"));
     }
 
+    // A name holding a line break stays on the one line of its file, its control characters
+    // shown as signs, in each place of the line that names a file; the next file keeps its line.
+    void namesStayOnTheirLine() {
+        TRefusal taken{"a\nb.txt",   "x\n1.txt", rfNameTaken, EEXIST,
+                       "a\tb.txt~1", "X\n1.TXT", "x\r1.txt"};
+        const QString line = QStringLiteral("«a␊b.txt»: имя «x␊1.txt» уже занято файлом «X␊1.TXT»; "
+                                            "файл оставлен под именем «a␉b.txt~1»; под именем "
+                                            "«x␍1.txt» остался пустой файл");
+        QCOMPARE(RefusalListLine(taken), line);
+        const TRefusal notAllowed{"c\x1b.txt", "y\n.txt", rfNameNotAllowed, 0, "", ""};
+        QCOMPARE(RefusalListText({taken, notAllowed}),
+                 line + QStringLiteral("\n«c␛.txt»: имя «y␊.txt» недопустимо"));
+    }
+
     // Every error a rename or a folder read can meet has words of the program's own, whichever
     // reason the engine files it under.
     void everyListedErrorInRussian_data() {

@@ -1170,6 +1170,84 @@ private slots:
         QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
     }
 
+    // A run whose write-out the card did not confirm: the page calls it neither finished nor
+    // stopped, and under the buttons it says why and what to do, after the journal's line when
+    // there is one, whole on the page; the rest of the page as after any run.
+    void finishPageWhenTheCardDidNotConfirm_data() {
+        QTest::addColumn<int>("journalError");
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("lines"); // under the buttons; none: hidden
+        const auto notConfirmed = [](const QString& reason) {
+            return QStringLiteral("Носитель не подтвердил запись: ") + reason +
+                   QStringLiteral(". Вставьте его и запустите программу снова: незаконченное "
+                                  "будет приведено в порядок.");
+        };
+        const QString pulled = notConfirmed(QStringLiteral("носитель больше не доступен"));
+        const QString io =
+            notConfirmed(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"));
+        const QString noJournal = QStringLiteral("Журнал не записан: на носителе нет места");
+        const QString done = QStringLiteral("Завершено!");
+        const QString notWritten = QStringLiteral("Не записано на носитель!");
+        // clang-format off
+        QTest::newRow("the card pulled") << 0 << ENOTCONN << false << notWritten << QStringList{pulled};
+        QTest::newRow("an I/O error") << 0 << EIO << false << notWritten << QStringList{io};
+        QTest::newRow("a stopped run") << 0 << EIO << true << notWritten << QStringList{io};
+        QTest::newRow("no journal either") << ENOSPC << EIO << false << notWritten << QStringList{noJournal, io};
+        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << true << notWritten << QStringList{noJournal, pulled};
+        QTest::newRow("confirmed, no journal") << ENOSPC << 0 << false << done << QStringList{noJournal};
+        QTest::newRow("confirmed, stopped") << 0 << 0 << true << QStringLiteral("Остановлено!") << QStringList{};
+        // clang-format on
+    }
+
+    void finishPageWhenTheCardDidNotConfirm() {
+        QFETCH(int, journalError);
+        QFETCH(int, syncError);
+        QFETCH(bool, stopped);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, lines);
+        // On the name page, whose run's report is filled here as the engine would.
+        QCOMPARE(RunRoad({"browse", "SpeedButton4"}), kStillRunning);
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+        QCOMPARE(SelectionCount, 3);
+        TRunReport& report = *form_->LastReport;
+        report.visited = stopped ? 1 : 3;
+        report.renamed = stopped ? 1 : 3;
+        report.stopRequested = stopped;
+        report.journalError = journalError;
+        report.syncError = syncError;
+        ShowFinishPage(*form_);
+        // With SCREENSHOTS=folder, a picture of the page.
+        if (const QString shots = qEnvironmentVariable("SCREENSHOTS"); !shots.isEmpty()) {
+            form_->grab().save(shots + QStringLiteral("/not-confirmed-%1.png")
+                                           .arg(QString::fromUtf8(QTest::currentDataTag())));
+        }
+
+        QCOMPARE(PageInView(), "Panel3");
+        QCOMPARE(form_->Label3->text(), heading);
+        QVERIFY(form_->Label3->fontMetrics().horizontalAdvance(heading) <= form_->Label3->width());
+        QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
+        QCOMPARE(form_->Label6->text(), stopped ? "1" : "3");
+        QVERIFY(!form_->Label7->isVisible());
+        QCOMPARE(form_->Label8->isVisible(), stopped);
+        if (stopped)
+            QCOMPARE(form_->Label8->text(), QStringLiteral("Не тронуты: 2 из 3"));
+        QVERIFY(form_->SpeedButton3->isVisible());
+        QCOMPARE(form_->JournalLine->isVisible(), !lines.isEmpty());
+        if (lines.isEmpty())
+            return;
+        QCOMPARE(form_->JournalLine->text(), lines.join('\n'));
+        // Under the buttons, every line of it on the page.
+        const QRect under = form_->JournalLine->geometry();
+        QVERIFY(under.top() > form_->SpeedButton3->geometry().bottom());
+        QVERIFY2(form_->JournalLine->heightForWidth(under.width()) <= under.height(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(form_->JournalLine->heightForWidth(under.width()))
+                                .arg(under.height())));
+        QVERIFY(under.bottom() < form_->Panel3->height());
+    }
+
     // 30 names taken in another letter case: the list names each holder as spelt on disk,
     // all 30 of them, in a read-only text that scrolls and copies whole.
     void thirtyRefusalsAllListedWithTheirHolders() {

@@ -2,10 +2,10 @@
 
 #include "window/fit/window_fit.h"
 #include "window/texts/system_error_text.h"
+#include "window/texts/visible_name.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,15 +17,20 @@
 
 namespace {
 
-QString Decoded(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+// "Heading (2):" and the names under it, one a line. Names, paths and labels are shown with
+// their control characters visible throughout: a name holding a line break must not read as two.
+QString NameList(const QString& heading, const std::vector<std::string>& names) {
+    QString text = heading.arg(names.size());
+    for (const std::string& name : names)
+        text += QStringLiteral("\n") + VisibleNameText(name);
+    return text;
 }
 
 // "/media/карта/DCIM (карта «CARD»)", or the path alone where the label is not known.
 QString FolderText(const std::string& path, const std::string& label) {
-    QString text = Decoded(path);
+    QString text = VisibleNameText(path);
     if (!label.empty())
-        text += QStringLiteral(" (карта «%1»)").arg(Decoded(label));
+        text += QStringLiteral(" (карта «%1»)").arg(VisibleNameText(label));
     return text;
 }
 
@@ -34,10 +39,10 @@ QString FolderSection(const TFolderRepair& folder) {
     if (!folder.putRight.empty()) {
         text += QStringLiteral("\nПриведены в порядок (%1):").arg(folder.putRight.size());
         for (const TRepairedFile& file : folder.putRight) {
-            text +=
-                file.before == file.after
-                    ? QStringLiteral("\n%1 — прежнее имя").arg(Decoded(file.before))
-                    : QStringLiteral("\n%1 → %2").arg(Decoded(file.before), Decoded(file.after));
+            text += file.before == file.after
+                        ? QStringLiteral("\n%1 — прежнее имя").arg(VisibleNameText(file.before))
+                        : QStringLiteral("\n%1 → %2")
+                              .arg(VisibleNameText(file.before), VisibleNameText(file.after));
         }
     }
     if (!folder.notPutRight.empty()) {
@@ -47,13 +52,33 @@ QString FolderSection(const TFolderRepair& folder) {
             const QString why = file.error != 0
                                     ? SystemErrorText(file.error)
                                     : QStringLiteral("файл не из прерванного переименования");
-            text += QStringLiteral("\n%1 — %2").arg(Decoded(file.name), why);
+            text += QStringLiteral("\n%1 — %2").arg(VisibleNameText(file.name), why);
         }
     }
     if (folder.neverReached > 0) {
         text += QStringLiteral("\nНе тронуты прерванным переименованием, остались с прежними "
                                "именами: %1")
                     .arg(folder.neverReached);
+    }
+    if (!folder.emptied.empty()) {
+        text += QStringLiteral("\n") +
+                NameList(QStringLiteral("Пусты после отключения носителя, их содержимое не "
+                                        "записано на него (%1):"),
+                         folder.emptied);
+    }
+    if (!folder.doubled.empty()) {
+        text += QStringLiteral("\nЗаписаны на носителе под двумя именами, оставлены как есть — "
+                               "проверьте носитель (fsck) прежде чем удалять какое-либо из них "
+                               "(%1):")
+                    .arg(folder.doubled.size());
+        for (const TRepairedFile& file : folder.doubled)
+            text += QStringLiteral("\n%1 → %2")
+                        .arg(VisibleNameText(file.before), VisibleNameText(file.after));
+    }
+    if (!folder.missing.empty()) {
+        text += QStringLiteral("\n") +
+                NameList(QStringLiteral("Не найдены ни под прежним, ни под новым именем (%1):"),
+                         folder.missing);
     }
     return text;
 }
@@ -62,19 +87,20 @@ QString KeptSection(const TKeptJournal& kept) {
     if (!kept.volumeLabel.empty()) {
         return QStringLiteral("Ждёт карту «%1» (папка %2): её файлы будут приведены в порядок "
                               "при запуске программы, когда карта будет вставлена.")
-            .arg(Decoded(kept.volumeLabel), Decoded(kept.folderPath));
+            .arg(VisibleNameText(kept.volumeLabel), VisibleNameText(kept.folderPath));
     }
     return QStringLiteral("Ждёт папку %1: её файлы будут приведены в порядок при запуске "
                           "программы, когда папка будет доступна.")
-        .arg(Decoded(kept.folderPath));
+        .arg(VisibleNameText(kept.folderPath));
 }
 
 bool AllPutRight(const TRecovery& recovery) {
     for (const TFolderRepair& folder : recovery.folders) {
-        if (!folder.notPutRight.empty())
+        if (!folder.notPutRight.empty() || !folder.emptied.empty() || !folder.doubled.empty() ||
+            !folder.missing.empty())
             return false;
     }
-    return recovery.unreadable.empty() && recovery.kept.empty();
+    return recovery.unreadable.empty() && recovery.notOwned.empty() && recovery.kept.empty();
 }
 
 } // namespace
@@ -97,8 +123,13 @@ QString RecoveryMessageText(const TRecovery& recovery) {
         QString text = QStringLiteral("Журнал прерванного переименования не читается целиком, "
                                       "по нему ничего не сделано:");
         for (const std::string& path : recovery.unreadable)
-            text += QStringLiteral("\n") + Decoded(path);
+            text += QStringLiteral("\n") + VisibleNameText(path);
         sections << text;
+    }
+    if (!recovery.notOwned.empty()) {
+        sections << NameList(
+            QStringLiteral("Журналы другого пользователя отложены, не прочитаны (%1):"),
+            recovery.notOwned);
     }
     return sections.join(QStringLiteral("\n\n"));
 }

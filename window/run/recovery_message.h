@@ -1,14 +1,15 @@
 // What the user is told as the program starts after an interrupted run: in each folder put
 // right (with its card's label), every file with its name before and after, the files that could
-// not be put right and why, how many the run never reached; the journals that wait for a card
-// or a folder that is not there now, and the journals that could not be read whole.
+// not be put right and why, how many the run never reached, the files a cut card left empty,
+// under two names or under none; the journals that wait for a card or a folder that is not there
+// now, the journals that could not be read whole, and those of another user, left unread.
 #pragma once
 
 #include "engine/run_recovery.h"
 
 #include <QString>
 
-// Empty when there is nothing to tell: no journal acted on, kept or unreadable.
+// Empty when there is nothing to tell: no journal acted on, kept, unreadable or set aside.
 QString RecoveryMessageText(const TRecovery& recovery);
 
 class QWidget;

@@ -1,16 +1,18 @@
 #include "window/run/refusal_texts.h"
 
 #include "window/texts/system_error_text.h"
+#include "window/texts/visible_name.h"
 
-#include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 
 namespace {
 
-// Names are bytes as the file system holds them; shown as the file views show them.
+// Names are bytes as the file system holds them; shown as the file views show them, each on
+// the one line of its file.
 QString NameText(const std::string& name) {
-    return QStringLiteral("«%1»").arg(QFile::decodeName(QByteArray::fromStdString(name)));
+    return QStringLiteral("«%1»").arg(VisibleNameText(name));
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
+
+#include <chrono>
 
 namespace {
 
@@ -33,7 +36,12 @@ QString JournalNotWrittenText(int systemError, QChar beforeReason) {
     return QStringLiteral("Журнал не записан:") + beforeReason + SystemErrorText(systemError);
 }
 
-TRunProgress::TRunProgress(QWidget* window) : QObject(window), window_(window) {
+TRunProgress::TRunProgress(QWidget* window)
+    : QObject(window), window_(window), clock_([] {
+          return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+      }) {
     delay_.setSingleShot(true);
     delay_.setInterval(kDelayMs);
     connect(&delay_, &QTimer::timeout, this, &TRunProgress::ShowDialog);
@@ -50,8 +58,9 @@ void TRunProgress::Start(std::shared_ptr<const TSelection> files, TRunReport& re
     files_ = std::move(files);
     report_ = &report;
     lastVisited_ = 0;
-    sinceLastFile_.start();
-    sinceStop_.invalidate();
+    writing_ = false;
+    lastAnswerAt_ = clock_();
+    stopSeenAt_ = -1;
     stalled_ = false;
     stuckTold_ = false;
     delay_.start();
@@ -79,6 +88,10 @@ void TRunProgress::ShowDialog() {
     auto* stop = new QPushButton(QStringLiteral("Остановить"), dialog_);
     stop->setObjectName(QStringLiteral("StopButton"));
     dialog_->setCancelButton(stop);
+    // Once its cancel button is replaced the dialog holds two Esc shortcuts of its own, which
+    // match the key together, so that neither fires. Without them Esc reaches reject.
+    for (QShortcut* shortcut : dialog_->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        shortcut->setEnabled(false);
     auto* label = new QLabel(dialog_);
     label->setObjectName(QStringLiteral("ProgressText"));
     label->setAlignment(Qt::AlignCenter);
@@ -100,19 +113,24 @@ void TRunProgress::ShowDialog() {
 }
 
 void TRunProgress::Poll() {
+    if (!report_)
+        return;
+    const std::int64_t now = clock_();
     const std::int32_t visited = report_->visited.load(std::memory_order_relaxed);
-    if (visited != lastVisited_) {
+    const bool writing = report_->writingToCard.load(std::memory_order_relaxed);
+    if (visited != lastVisited_ || writing != writing_) {
         lastVisited_ = visited;
-        sinceLastFile_.restart();
+        writing_ = writing;
+        lastAnswerAt_ = now;
     }
-    stalled_ = sinceLastFile_.hasExpired(kStalledMs);
+    stalled_ = now - lastAnswerAt_ > (writing_ ? kWriteOutMs : kStalledMs);
     if (stalled_)
         ShowDialog();
-    // Whoever asked it: the dialog, the window's close box, a signal.
+    // Whoever asked it: the dialog, the window's close box, a signal; during a write-out too.
     if (report_->stopRequested.load(std::memory_order_relaxed)) {
-        if (!sinceStop_.isValid()) {
-            sinceStop_.start();
-        } else if (!stuckTold_ && sinceStop_.hasExpired(kStopGraceMs)) {
+        if (stopSeenAt_ < 0) {
+            stopSeenAt_ = now;
+        } else if (!stuckTold_ && now - stopSeenAt_ > kStopGraceMs) {
             stuckTold_ = true;
             emit StopStuck();
         }
@@ -125,8 +143,11 @@ void TRunProgress::Update() {
         return;
     const std::int32_t done = report_->visited.load(std::memory_order_relaxed);
     QString text = ProgressText(done, files_->count);
-    // A file is visited as its first step: the last one visited is the one being renamed.
-    if (done > 0 && done <= files_->count) {
+    // A file is visited as its first step: the last one visited is the one being renamed,
+    // unless the run is waiting for the card, and renames none meanwhile.
+    if (report_->writingToCard.load(std::memory_order_relaxed)) {
+        text += QStringLiteral("\nЗапись на носитель…");
+    } else if (done > 0 && done <= files_->count) {
         const std::string_view bare = BareName(files_->paths[static_cast<std::size_t>(done - 1)]);
         const QString name =
             QFile::decodeName(QByteArray(bare.data(), static_cast<qsizetype>(bare.size())));

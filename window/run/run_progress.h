@@ -3,18 +3,20 @@
 // A shorter run shows nothing. The dialog stays until the run is over, a stop included; when
 // no file has come for a while it says that the medium does not answer, and a run asked to stop
 // that has not ended a moment later is taken as stuck in a system call that may never return.
+// While the run waits for the card to write out what it renamed, the dialog says so; that wait
+// is allowed longer before it counts as the medium not answering.
 #pragma once
 
 #include "engine/rename_batch.h"
 #include "engine/run_report.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The line that the dialog and the finish page show for a run whose journal could not be
@@ -36,13 +38,24 @@ public:
 
     // Null until the dialog has come.
     QProgressDialog* Dialog() const { return dialog_; }
-    // No file has come for kStalledMs: the medium does not answer.
+    // No file has come for kStalledMs, or the write-out has gone on for kWriteOutMs: the medium
+    // does not answer.
     bool Stalled() const { return stalled_; }
+
+    // Reads the report and brings the dialog up to date; the poll timer calls it every 100 ms.
+    void Poll();
+
+    // Milliseconds on a steady clock, by which the waits above are measured; a test steps a
+    // clock of its own. Set before Start.
+    using TClock = std::function<std::int64_t()>;
+    void SetClock(TClock clock) { clock_ = std::move(clock); }
 
     // How long a run goes on before the dialog comes.
     static constexpr int kDelayMs = 500;
     // A file on a card takes milliseconds; seconds without one are a card that does not answer.
     static constexpr int kStalledMs = 2000;
+    // A card may take seconds to write out a large run's entries and data; more is a stall.
+    static constexpr int kWriteOutMs = 15000;
     // How long a stop, from the dialog, the window's close box or a signal, waits for the run.
     static constexpr int kStopGraceMs = 1000;
 
@@ -53,7 +66,6 @@ signals:
 
 private:
     void ShowDialog();
-    void Poll();
     void Update();
     void Stop();
 
@@ -63,9 +75,13 @@ private:
     QPointer<QProgressDialog> dialog_;
     TRunReport* report_ = nullptr;
     std::shared_ptr<const TSelection> files_;
+    TClock clock_;
     std::int32_t lastVisited_ = 0;
-    QElapsedTimer sinceLastFile_;
-    QElapsedTimer sinceStop_;
+    bool writing_ = false;
+    // When the last file came, or the write-out began or ended: the card answered then.
+    std::int64_t lastAnswerAt_ = 0;
+    // When the stop was first seen; -1 before it.
+    std::int64_t stopSeenAt_ = -1;
     bool stalled_ = false;
     bool stuckTold_ = false;
 };
