@@ -122,11 +122,15 @@ QString RefusedNameText(const TSelection& selection, const std::string& text) {
     return NamePasses(longest, limit) ? QString() : QStringLiteral("Слишком длинное имя!");
 }
 
-// The finish page's line for a run whose last write-out to the card failed.
-QString NotWrittenToCardText(int systemError) {
-    return QStringLiteral("Носитель не подтвердил запись: %1. Вставьте его и запустите программу "
-                          "снова: незаконченное будет приведено в порядок.")
-        .arg(SystemErrorText(systemError));
+// The finish page's line for a run whose last write-out to the card failed. Only a run with its
+// journal can be put right by the next start; without one, the user has to look.
+QString NotWrittenToCardText(int systemError, bool journaled) {
+    const QString why =
+        QStringLiteral("Носитель не подтвердил запись: %1.").arg(SystemErrorText(systemError));
+    return why + (journaled
+                      ? QStringLiteral(" Вставьте его и запустите программу снова: "
+                                       "незаконченное будет приведено в порядок.")
+                      : QStringLiteral(" Проверьте файлы на нём, прежде чем ими пользоваться."));
 }
 
 } // namespace
@@ -167,10 +171,11 @@ void ShowFinishPage(TForm1& form) {
     // Under the buttons: the run had no journal, so a crash would have left its files between
     // two steps for good; the card did not confirm the renames, whose journal waits for it.
     QStringList underButtons;
-    if (const int journalError = report.journalError.load(); journalError != 0)
+    const int journalError = report.journalError.load();
+    if (journalError != 0)
         underButtons << JournalNotWrittenText(journalError);
     if (syncError != 0)
-        underButtons << NotWrittenToCardText(syncError);
+        underButtons << NotWrittenToCardText(syncError, journalError == 0);
     form.JournalLine->setText(underButtons.join(QLatin1Char('\n')));
     form.JournalLine->setVisible(!underButtons.isEmpty());
     // Where the design puts it while its lines fit there; more lines take the room up to the

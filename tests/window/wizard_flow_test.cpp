@@ -1188,14 +1188,19 @@ private slots:
         const QString io =
             notConfirmed(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"));
         const QString noJournal = QStringLiteral("Журнал не записан: на носителе нет места");
+        // Without a journal the next start has nothing to put right: the user is told to look.
+        const auto notConfirmedUnjournaled = [](const QString& reason) {
+            return QStringLiteral("Носитель не подтвердил запись: ") + reason +
+                   QStringLiteral(". Проверьте файлы на нём, прежде чем ими пользоваться.");
+        };
         const QString done = QStringLiteral("Завершено!");
         const QString notWritten = QStringLiteral("Не записано на носитель!");
         // clang-format off
         QTest::newRow("the card pulled") << 0 << ENOTCONN << false << notWritten << QStringList{pulled};
         QTest::newRow("an I/O error") << 0 << EIO << false << notWritten << QStringList{io};
         QTest::newRow("a stopped run") << 0 << EIO << true << notWritten << QStringList{io};
-        QTest::newRow("no journal either") << ENOSPC << EIO << false << notWritten << QStringList{noJournal, io};
-        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << true << notWritten << QStringList{noJournal, pulled};
+        QTest::newRow("no journal either") << ENOSPC << EIO << false << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"))};
+        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << true << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("носитель больше не доступен"))};
         QTest::newRow("confirmed, no journal") << ENOSPC << 0 << false << done << QStringList{noJournal};
         QTest::newRow("confirmed, stopped") << 0 << 0 << true << QStringLiteral("Остановлено!") << QStringList{};
         // clang-format on

@@ -1,8 +1,8 @@
 #include "window/run/run_progress.h"
 
 #include "window/texts/system_error_text.h"
+#include "window/texts/visible_name.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -149,8 +149,7 @@ void TRunProgress::Update() {
         text += QStringLiteral("\nЗапись на носитель…");
     } else if (done > 0 && done <= files_->count) {
         const std::string_view bare = BareName(files_->paths[static_cast<std::size_t>(done - 1)]);
-        const QString name =
-            QFile::decodeName(QByteArray(bare.data(), static_cast<qsizetype>(bare.size())));
+        const QString name = VisibleNameText(std::string(bare));
         const QFontMetrics metrics = dialog_->findChild<QLabel*>("ProgressText")->fontMetrics();
         const int room = dialog_->width() - kTextMargins - metrics.horizontalAdvance("«»");
         text += QStringLiteral("\n«%1»").arg(metrics.elidedText(name, Qt::ElideMiddle, room));
