@@ -1,6 +1,7 @@
 #include "engine/rename_in_place.h"
 
 #include "engine/case_folding.h"
+#include "engine/durable_renames.h"
 #include "engine/entry_names.h"
 #include "engine/passing_name.h"
 #include "engine/system_calls.h"
@@ -409,6 +410,14 @@ int TRenameFolder::LearnCaseInPlace() {
     static std::uint32_t serial = 0;
     caseInPlace_ = ciPassing;
     const int folder = descriptor_.Get();
+    // vfat mounted with "flush", as desktops mount cards, writes the card's blocks out at once
+    // when the probe's file, made by an open, is closed or removed: with them the new entries of
+    // the files renamed so far, still empty while their own inodes wait (durable_renames.h). A
+    // cut then lost the run's first photo. The card is synced whole first. Its failure is the
+    // run's end sync's to tell.
+    if (journalEveryRename) {
+        MakeRenamesDurable(folder, dwCardSync);
+    }
     const std::string lower = PassingName("case-probe", processId_, ++serial);
     std::string upper = lower;
     for (char& c : upper) {

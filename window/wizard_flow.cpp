@@ -55,13 +55,15 @@ void CountClick(std::int32_t& clicks, bool& flag) {
     }
 }
 
-// The first SelectionCount chosen files, as bytes that name them on disk, with their folders,
-// which the run alone holds from here on.
-TSelection ChosenFiles(TOpenDialog& dialog) {
+// The first SelectionCount chosen files, as bytes that name them on disk, with their folders.
+// The dialog holds them too until a run has ended (ShowFinishPage lets them go): a check of
+// the page that refuses a name, or a start number the run refuses, must not leave the next
+// click to rename by path.
+TSelection ChosenFiles(const TOpenDialog& dialog) {
     TSelection selection;
     selection.paths = dialog.EncodedFiles();
     selection.paths.resize(static_cast<std::size_t>(SelectionCount));
-    selection.folders = dialog.TakeHeldFolders();
+    selection.folders = dialog.HeldFolders();
     selection.folders.resize(selection.paths.size());
     selection.count = SelectionCount;
     return selection;
@@ -136,6 +138,8 @@ QString NotWrittenToCardText(int systemError, bool journaled) {
 } // namespace
 
 void ShowFinishPage(TForm1& form) {
+    // The run is over, and its folders go with it: nothing holds the card any more.
+    form.OpenDialog1->TakeHeldFolders();
     // The enter button's runs start on Panel2, the case runs on Panel4.
     form.Panel2->hide();
     form.Panel4->hide();

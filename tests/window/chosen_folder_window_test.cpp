@@ -74,6 +74,50 @@ private slots:
         QCOMPARE(Listing(root.filePath("chosen")), expected);
         Form1 = nullptr;
     }
+
+    // A refused name leaves the page as it is, and the choice with it: the run that a mended
+    // name then starts still renames in the chosen folder, not in the one the link names now.
+    void refusedNameKeepsTheChosenFolder() {
+        QTemporaryDir parent;
+        QVERIFY(parent.isValid());
+        const QDir root(parent.path());
+        QVERIFY(root.mkdir("chosen") && root.mkdir("other"));
+        const QStringList names = {"IMG_0001.JPG", "IMG_0002.JPG"};
+        for (const QString& name : names) {
+            WriteFile(root.filePath("chosen/" + name), "chosen " + name.toUtf8());
+            WriteFile(root.filePath("other/" + name), "other " + name.toUtf8());
+        }
+        const std::filesystem::path link = root.filePath("card").toStdString();
+        std::filesystem::create_directory_symlink(root.filePath("chosen").toStdString(), link);
+        const auto otherBefore = Listing(root.filePath("other"));
+
+        ResetWizardValues();
+        TForm1 form;
+        Form1 = &form;
+        QStringList chosen;
+        for (const QString& name : names)
+            chosen << root.filePath("card/" + name);
+        form.OpenDialog1->Interact = [chosen] { return std::optional(chosen); };
+        form.show();
+        QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);
+        form.MaskEdit1->setText(QStringLiteral("a/b"));
+        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+        QCOMPARE(form.Label2->text(), QStringLiteral("Имя не может содержать «/»!"));
+        QVERIFY(form.Panel2->isVisible());
+
+        std::filesystem::remove(link);
+        std::filesystem::create_directory_symlink(root.filePath("other").toStdString(), link);
+        form.MaskEdit1->setText(QStringLiteral("Море"));
+        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Panel3->isVisible(), 10000);
+
+        QCOMPARE(Listing(root.filePath("other")), otherBefore);
+        const QMap<QString, QByteArray> expected = {{"Море1.JPG", "chosen IMG_0001.JPG"},
+                                                    {"Море2.JPG", "chosen IMG_0002.JPG"}};
+        QCOMPARE(Listing(root.filePath("chosen")), expected);
+        Form1 = nullptr;
+    }
 };
 
 QTEST_MAIN(ChosenFolderWindowTest)
