@@ -8,12 +8,15 @@
 # as the program does at its start (itself cut in some rounds, then repaired once more) and
 # audits the card: every photo once, under its old or its planned name, with its content.
 # A first round is not cut: it times the run and shows the audit passes on a finished run.
+# The rounds after it go in lanes, each a machine with images of its own; their moments are
+# drawn before, so that a seed replays them whatever the lanes.
 # Exits 1 when any round's audit fails, 77 (skipped) where the machine cannot be had.
 #
 # Usage: power_cut.sh vfat|exfat numbered|extension|lower DRIVER [--no-sync]
 # Environment: ZELUMBAR_POWER_CUTS  cuts to make (10)
 #              ZELUMBAR_POWER_CUT_SEED  seed of the cuts' moments (printed; random when unset)
 #              ZELUMBAR_POWER_CUT_PHOTOS  photos on the card (2000)
+#              ZELUMBAR_POWER_CUT_LANES  machines at once (1)
 set -euo pipefail
 
 skip() {
@@ -35,37 +38,39 @@ command -v mkfs.ext4 >/dev/null || skip "no mkfs.ext4 (Debian package e2fsprogs)
 command -v setsid >/dev/null || skip "no setsid"
 
 cuts=${ZELUMBAR_POWER_CUTS:-10}
+lanes=${ZELUMBAR_POWER_CUT_LANES:-1}
 photos=${ZELUMBAR_POWER_CUT_PHOTOS:-2000}
 seed=${ZELUMBAR_POWER_CUT_SEED:-$((($(date +%s%N) / 1000) % 32768))}
 RANDOM=$seed
 echo "power cut $fs $kind: $cuts cuts of a run over $photos photos, seed $seed" \
   "(ZELUMBAR_POWER_CUT_SEED=$seed replays them)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelumbar-power-cut-XXXXXX")
+base=$(mktemp -d "${TMPDIR:-/tmp}/zelumbar-power-cut-XXXXXX")
 uml_pid=
+# Every machine still up, of every lane, goes with the stage.
 cleanup() {
-  [[ -n $uml_pid ]] && kill -KILL -- "-$uml_pid" 2>/dev/null
-  rm -rf "$work"
+  local pid
+  for pid in $(cat "$base"/lane*/uml.pid 2>/dev/null); do
+    kill -KILL -- "-$pid" 2>/dev/null || true
+  done
+  rm -rf "$base"
 }
 trap cleanup EXIT
-mkdir "$work/card" "$work/disk" "$work/home"
-folder=$work/card/DCIM
-journals=$work/disk/zelumbar
 
 # The images every round starts from: the card filled once, an empty journal disk.
-truncate -s 256M "$work/card.filled"
+truncate -s 256M "$base/card.filled"
 if [[ $fs == vfat ]]; then
-  mkfs.vfat -F 32 -n ZELUMBAR "$work/card.filled" >/dev/null
+  mkfs.vfat -F 32 -n ZELUMBAR "$base/card.filled" >/dev/null
   card_options=shortname=mixed,utf8=1,showexec
   # "flush" writes a file out as it is closed, as a desktop mounts a card; not while filling.
   run_options=$card_options,flush
 else
-  mkfs.exfat -L ZELUMBAR "$work/card.filled" >/dev/null
+  mkfs.exfat -L ZELUMBAR "$base/card.filled" >/dev/null
   card_options=iocharset=utf8,errors=remount-ro
   run_options=$card_options
 fi
-truncate -s 64M "$work/disk.empty"
-mkfs.ext4 -q -F "$work/disk.empty"
+truncate -s 64M "$base/disk.empty"
+mkfs.ext4 -q -F "$base/disk.empty"
 
 # One init per phase. Each mounts the card and the journal disk; one that is cut sleeps until
 # the power goes, one that is not unmounts both and powers the machine off.
@@ -96,15 +101,25 @@ EOF
   } >"$work/$name"
   chmod +x "$work/$name"
 }
-write_init init.fill "$card_options" \
-  '"$driver" fill "$folder" "$photos" >>"$work/output" 2>&1' clean
-run='"$driver" run "$kind" "$folder" "$journals" $no_sync >>"$work/output" 2>&1'
-write_init init.run "$run_options" "$run" cut
-write_init init.run-clean "$run_options" "$run" clean
-repair='"$driver" repair "$journals" >>"$work/output" 2>&1'
-audit='"$driver" audit "$kind" "$folder" "$journals" "$photos" >>"$work/output" 2>&1'
-write_init init.repair "$run_options" "$repair" cut
-write_init init.repair-audit "$run_options" "$repair; $audit" clean
+# A lane: its folder, the places where its machine mounts the disks, its inits.
+set_lane() {
+  work=$base/lane$1 folder=$base/lane$1/card/DCIM journals=$base/lane$1/disk/zelumbar
+  mkdir -p "$work/card" "$work/disk" "$work/home"
+  write_init init.fill "$card_options" \
+    '"$driver" fill "$folder" "$photos" >>"$work/output" 2>&1' clean
+  local run='"$driver" run "$kind" "$folder" "$journals" $no_sync >>"$work/output" 2>&1'
+  write_init init.run "$run_options" "$run" cut
+  write_init init.run-clean "$run_options" "$run" clean
+  local repair='"$driver" repair "$journals" >>"$work/output" 2>&1'
+  local audit='"$driver" audit "$kind" "$folder" "$journals" "$photos" >>"$work/output" 2>&1'
+  write_init init.repair "$run_options" "$repair" cut
+  write_init init.repair-audit "$run_options" "$repair; $audit" clean
+}
+# Each round starts from the filled card and the empty journal disk.
+fresh_images() {
+  cp --sparse=always "$base/card.filled" "$work/card.img"
+  cp --sparse=always "$base/disk.empty" "$work/disk.img"
+}
 
 # Boots the machine in a process group of its own, so that one kill takes all its processes.
 boot() {
@@ -114,12 +129,14 @@ boot() {
     ubd0="$work/card.img" ubd1="$work/disk.img" init="$work/$1" con=null con0=null,fd:1 \
     ssl=null </dev/null >>"$work/uml.log" 2>&1 &
   uml_pid=$!
+  echo "$uml_pid" >"$work/uml.pid"
 }
 # The power cut: every process of the machine at once, nothing written after.
 cut_power() {
   kill -KILL -- "-$uml_pid" 2>/dev/null || true
   wait "$uml_pid" 2>/dev/null || true
   uml_pid=
+  rm -f "$work/uml.pid"
 }
 # Waits for the machine to power itself off, at most $1 s; fails after cutting it.
 wait_off() {
@@ -134,6 +151,7 @@ wait_off() {
   done
   wait "$uml_pid" 2>/dev/null || true
   uml_pid=
+  rm -f "$work/uml.pid"
 }
 # Waits for a line starting with $1 in the machine's output, at most $2 s.
 wait_line() {
@@ -178,23 +196,22 @@ check_card() {
   fi
 }
 
-cp --sparse=always "$work/card.filled" "$work/card.img"
-cp --sparse=always "$work/disk.empty" "$work/disk.img"
+set_lane 0
+fresh_images
 boot init.fill
 wait_off 600 && grep -q '^unmounted' "$work/output" || failed_boot "fill the card"
 grep "^filled" "$work/output" || failed_boot "fill the card"
-cp --sparse=always "$work/card.img" "$work/card.filled"
+cp --sparse=always "$work/card.img" "$base/card.filled"
 
 # Repairs (once more where $1 says the repair is cut) and audits; prints the round's findings
 # and sets round_failed.
 repair_and_audit() {
-  local repair_cut=$1 moment
+  local repair_cut=$1 moment=$2
   round_failed=0
   fsck_after_cut=$(check_card)
   if [[ $repair_cut == yes ]]; then
     boot init.repair
     wait_line 'repair started' 60 || failed_boot "start the repair"
-    moment=$(random_seconds 3)
     sleep "$moment"
     cut_power
     echo "  repair cut $moment s after it started: $(grep '^repair done' "$work/output" ||
@@ -212,8 +229,7 @@ repair_and_audit() {
 }
 
 # The round not cut: the run's time, and an audit that passes where nothing was cut.
-cp --sparse=always "$work/card.filled" "$work/card.img"
-cp --sparse=always "$work/disk.empty" "$work/disk.img"
+fresh_images
 boot init.run-clean
 wait_line started 60 || failed_boot "start the run"
 started=$(now)
@@ -221,30 +237,41 @@ wait_line done 1200 || failed_boot "end the run"
 run_time=$(elapsed "$started" "$(now)")
 wait_off 600 || failed_boot "unmount the card after the run"
 echo "round 0, not cut: $(grep '^done' "$work/output"), in $run_time s"
-repair_and_audit no
+repair_and_audit no 0
 [[ $round_failed == 0 ]] || {
   echo "the audit fails on a run that was not cut" >&2
   exit 1
 }
 
-declare -A total=([during]=0 [after]=0 [lost]=0 [empty]=0 [doubled]=0 [wrong]=0 [stray]=0
-  [failed]=0 [damaged]=0)
+# The moments of every round, drawn in order: whether the run or only the write-back after it
+# is cut and when, whether the repair is cut too and when.
+declare -a cut_during cut_moment repair_cut repair_moment
 for ((round = 1; round <= cuts; round++)); do
-  cp --sparse=always "$work/card.filled" "$work/card.img"
-  cp --sparse=always "$work/disk.empty" "$work/disk.img"
-  repair_cut=no
-  ((RANDOM % 3 == 0)) && repair_cut=yes
+  repair_cut[round]=no
+  ((RANDOM % 3 == 0)) && repair_cut[round]=yes
+  repair_moment[round]=$(random_seconds 3)
+  if ((RANDOM % 2 == 0)); then
+    cut_during[round]=yes cut_moment[round]=$(random_seconds "$run_time")
+  else
+    cut_during[round]=no cut_moment[round]=$(random_seconds 40)
+  fi
+done
+
+# One round: the run cut, the repair and the audit; its lines go to round.N.log, its counts
+# to round.N.counts.
+cut_round() {
+  local round=$1 started seen_done= cut done_line when moment
+  fresh_images
   boot init.run
   wait_line started 60 || failed_boot "start the run"
   started=$(now)
-  seen_done=
-  if ((RANDOM % 2 == 0)); then
-    sleep "$(random_seconds "$run_time")"
+  if [[ ${cut_during[round]} == yes ]]; then
+    sleep "${cut_moment[round]}"
   else
     wait_line done 1200 || failed_boot "end the run"
     # The run's end as this side saw it: the first look that found its line.
     seen_done=$(now)
-    sleep "$(random_seconds 40)"
+    sleep "${cut_moment[round]}"
   fi
   cut=$(now)
   cut_power
@@ -257,20 +284,44 @@ for ((round = 1; round <= cuts; round++)); do
     when=during
     moment="$(elapsed "$started" "$cut") s after the start, during the run"
   fi
-  total[$when]=$((total[$when] + 1))
   echo "round $round: power cut $moment"
-  repair_and_audit $repair_cut
+  repair_and_audit "${repair_cut[round]}" "${repair_moment[round]}"
   echo "  fsck.$fs after the cut: $fsck_after_cut"
-  [[ $fsck_after_cut == clean || $fsck_after_cut == "dirty only" ]] || total[damaged]=$((total[damaged] + 1))
-  read -r lost empty doubled wrong stray < <(echo "$audit" |
-    sed -E 's/.* ([0-9]+) lost, ([0-9]+) empty, ([0-9]+) doubled, ([0-9]+) wrong content, ([0-9]+) stray.*/\1 \2 \3 \4 \5/')
+  local damaged=0
+  [[ $fsck_after_cut == clean || $fsck_after_cut == "dirty only" ]] || damaged=1
+  echo "$when $(echo "$audit" | sed -E 's/.* ([0-9]+) lost, ([0-9]+) empty, ([0-9]+) doubled, ([0-9]+) wrong content, ([0-9]+) stray.*/\1 \2 \3 \4 \5/') $round_failed $damaged" \
+    >"$base/round.$round.counts"
+}
+
+for ((lane = 0; lane < lanes; lane++)); do
+  (
+    set_lane "$lane"
+    for ((round = lane + 1; round <= cuts; round += lanes)); do
+      cut_round "$round" >"$base/round.$round.log" 2>&1
+    done
+  ) &
+done
+wait || true
+
+declare -A total=([during]=0 [after]=0 [lost]=0 [empty]=0 [doubled]=0 [wrong]=0 [stray]=0
+  [failed]=0 [damaged]=0 [lost_during]=0 [lost_after]=0)
+for ((round = 1; round <= cuts; round++)); do
+  cat "$base/round.$round.log" 2>/dev/null || true
+  if ! read -r when lost empty doubled wrong stray failed damaged <"$base/round.$round.counts"; then
+    echo "  round $round did not end" >&2
+    total[failed]=$((total[failed] + 1))
+    continue
+  fi
+  total[$when]=$((total[$when] + 1)) total[lost_$when]=$((total[lost_$when] + lost))
   total[lost]=$((total[lost] + lost)) total[empty]=$((total[empty] + empty))
   total[doubled]=$((total[doubled] + doubled)) total[wrong]=$((total[wrong] + wrong))
-  total[stray]=$((total[stray] + stray)) total[failed]=$((total[failed] + round_failed))
+  total[stray]=$((total[stray] + stray)) total[failed]=$((total[failed] + failed))
+  total[damaged]=$((total[damaged] + damaged))
 done
 
 echo "power cut $fs $kind, seed $seed: $cuts cuts (${total[during]} during the run," \
-  "${total[after]} after it), photos lost ${total[lost]}, empty ${total[empty]}," \
-  "doubled ${total[doubled]}, wrong content ${total[wrong]}, stray entries ${total[stray]};" \
+  "${total[after]} after it), photos lost ${total[lost]} (${total[lost_during]} in cuts during" \
+  "the run, ${total[lost_after]} after it), empty ${total[empty]}, doubled ${total[doubled]}," \
+  "wrong content ${total[wrong]}, stray entries ${total[stray]};" \
   "fsck.$fs found damage after ${total[damaged]} cuts; ${total[failed]} rounds failed"
 [[ ${total[failed]} == 0 ]]
