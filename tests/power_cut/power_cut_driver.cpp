@@ -34,6 +34,9 @@
 namespace {
 
 const char kBaseText[] = "Фото";
+
+// The card syncs that --no-sync left out, told with «done» so that it shows they were asked.
+int SkippedSyncs = 0;
 const char kHeader[] = "zelumbar power-cut photo ";
 
 // Each line goes out at once: the stage times its cuts by the lines it reads.
@@ -162,7 +165,10 @@ int Run(const std::string& kind, const std::string& folder, const std::string& j
         bool noSync) {
     if (noSync) {
         // The card is never synced by the run: what the kernel writes back by itself is all.
-        SystemCalls.syncfs = [](int) { return 0; };
+        SystemCalls.syncfs = [](int) {
+            ++SkippedSyncs;
+            return 0;
+        };
     }
     RunJournalFolder = journals;
     TSelection selection;
@@ -183,7 +189,8 @@ int Run(const std::string& kind, const std::string& folder, const std::string& j
     // The moment the program shows its run finished.
     Say("done " + std::to_string(report.renamed) + " renamed, " +
         std::to_string(report.refusals.size()) + " refused, journal error " +
-        std::to_string(report.journalError.load()));
+        std::to_string(report.journalError.load()) +
+        (noSync ? ", " + std::to_string(SkippedSyncs) + " card syncs left out" : ""));
     for (std::size_t i = 0; i < report.refusals.size() && i < 10; ++i) {
         const TRefusal& refusal = report.refusals[i];
         Say("refused " + refusal.bareName + " -> " + refusal.newName + ": reason " +
