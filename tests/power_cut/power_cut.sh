@@ -6,7 +6,8 @@
 # the run or up to 40 s after it reported done. The disk images then hold what the machine's
 # kernel had written out, no more. Then it checks the card with fsck -n, boots again, repairs
 # as the program does at its start (itself cut in some rounds, then repaired once more) and
-# audits the card: every photo once, under its old or its planned name, with its content.
+# audits the card: every photo once, under its old or its planned name, with its content, and
+# under its planned name where the run had reported done before the cut.
 # A first round is not cut: it times the run and shows the audit passes on a finished run.
 # The rounds after it go in lanes, each a machine with images of its own; their moments are
 # drawn before, so that a seed replays them whatever the lanes.
@@ -238,6 +239,7 @@ run_time=$(elapsed "$started" "$(now)")
 wait_off 600 || failed_boot "unmount the card after the run"
 echo "round 0, not cut: $(grep '^done' "$work/output"), in $run_time s"
 repair_and_audit no 0
+[[ $audit == *" $photos under their planned names" ]] || round_failed=1
 [[ $round_failed == 0 ]] || {
   echo "the audit fails on a run that was not cut" >&2
   exit 1
@@ -287,9 +289,17 @@ cut_round() {
   echo "round $round: power cut $moment"
   repair_and_audit "${repair_cut[round]}" "${repair_moment[round]}"
   echo "  fsck.$fs after the cut: $fsck_after_cut"
+  # Once the run has said it is done, its renames are on the card: none goes back.
+  local planned reverted=0
+  planned=$(echo "$audit" | sed -E 's/.* ([0-9]+) under their planned names$/\1/')
+  if [[ $when == after && $planned != "$photos" ]]; then
+    reverted=$((photos - planned))
+    echo "  fault: $reverted photos not under their planned names after «done»"
+    round_failed=1
+  fi
   local damaged=0
   [[ $fsck_after_cut == clean || $fsck_after_cut == "dirty only" ]] || damaged=1
-  echo "$when $(echo "$audit" | sed -E 's/.* ([0-9]+) lost, ([0-9]+) empty, ([0-9]+) doubled, ([0-9]+) wrong content, ([0-9]+) stray.*/\1 \2 \3 \4 \5/') $round_failed $damaged" \
+  echo "$when $(echo "$audit" | sed -E 's/.* ([0-9]+) lost, ([0-9]+) empty, ([0-9]+) doubled, ([0-9]+) wrong content, ([0-9]+) stray.*/\1 \2 \3 \4 \5/') $round_failed $damaged $reverted" \
     >"$base/round.$round.counts"
 }
 
@@ -304,10 +314,10 @@ done
 wait || true
 
 declare -A total=([during]=0 [after]=0 [lost]=0 [empty]=0 [doubled]=0 [wrong]=0 [stray]=0
-  [failed]=0 [damaged]=0 [lost_during]=0 [lost_after]=0)
+  [failed]=0 [damaged]=0 [lost_during]=0 [lost_after]=0 [reverted]=0)
 for ((round = 1; round <= cuts; round++)); do
   cat "$base/round.$round.log" 2>/dev/null || true
-  if ! read -r when lost empty doubled wrong stray failed damaged <"$base/round.$round.counts"; then
+  if ! read -r when lost empty doubled wrong stray failed damaged reverted <"$base/round.$round.counts"; then
     echo "  round $round did not end" >&2
     total[failed]=$((total[failed] + 1))
     continue
@@ -316,12 +326,13 @@ for ((round = 1; round <= cuts; round++)); do
   total[lost]=$((total[lost] + lost)) total[empty]=$((total[empty] + empty))
   total[doubled]=$((total[doubled] + doubled)) total[wrong]=$((total[wrong] + wrong))
   total[stray]=$((total[stray] + stray)) total[failed]=$((total[failed] + failed))
-  total[damaged]=$((total[damaged] + damaged))
+  total[damaged]=$((total[damaged] + damaged)) total[reverted]=$((total[reverted] + reverted))
 done
 
 echo "power cut $fs $kind, seed $seed: $cuts cuts (${total[during]} during the run," \
   "${total[after]} after it), photos lost ${total[lost]} (${total[lost_during]} in cuts during" \
   "the run, ${total[lost_after]} after it), empty ${total[empty]}, doubled ${total[doubled]}," \
-  "wrong content ${total[wrong]}, stray entries ${total[stray]};" \
+  "wrong content ${total[wrong]}, stray entries ${total[stray]}, not under their planned" \
+  "names after «done» ${total[reverted]};" \
   "fsck.$fs found damage after ${total[damaged]} cuts; ${total[failed]} rounds failed"
 [[ ${total[failed]} == 0 ]]

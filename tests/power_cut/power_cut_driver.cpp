@@ -7,7 +7,8 @@
 //   run KIND FOLDER JOURNALS [--no-sync]
 //                                    the run KIND (numbered, extension, lower) over every file
 //   repair JOURNALS                  the start's repair of interrupted runs
-//   audit KIND FOLDER JOURNALS N     every photo once, under its old or its planned name, whole
+//   audit KIND FOLDER JOURNALS N     every photo once, under its old or its planned name, whole;
+//                                    how many bear their planned names
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/numbered_renaming.h"
@@ -229,7 +230,7 @@ int Audit(const std::string& kind, const std::string& folder, const std::string&
         photoOfName[PlannedName(kind, index)] = index;
     }
     std::vector<int> found(static_cast<std::size_t>(count) + 1, 0);
-    int empty = 0, wrongContent = 0, stray = 0, strayPhotos = 0;
+    int empty = 0, wrongContent = 0, stray = 0, strayPhotos = 0, underPlannedName = 0;
     std::vector<std::string> faults;
     for (const std::string& name : EntriesOf(folder)) {
         std::string content;
@@ -250,6 +251,7 @@ int Audit(const std::string& kind, const std::string& folder, const std::string&
                              " bytes" + (photo ? ", photo " + std::to_string(photo) : "") + ")");
         } else {
             ++found[static_cast<std::size_t>(photo)];
+            underPlannedName += name != OldName(photo);
         }
     }
     int lost = 0, doubled = 0;
@@ -283,7 +285,7 @@ int Audit(const std::string& kind, const std::string& folder, const std::string&
         std::to_string(wrongContent) + " wrong content, " + std::to_string(stray) +
         " stray entries (" + std::to_string(strayPhotos) + " of them photos), " +
         std::to_string(journalsLeft.size()) + " journals left, " + std::to_string(outside) +
-        " entries outside");
+        " entries outside; " + std::to_string(underPlannedName) + " under their planned names");
     return faults.empty() ? 0 : 1;
 }
 

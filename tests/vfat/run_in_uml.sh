@@ -27,6 +27,9 @@ esac
   echo "usage: $0 [--fs=vfat|--fs=exfat] PROGRAM [ARGUMENT...]" >&2
   exit 2
 }
+# A program built with AddressSanitizer finds no room for its shadow memory in user-mode
+# Linux's address space.
+grep -qa __asan_init "$1" && skip "$1 is built with AddressSanitizer"
 if [[ $fs == vfat ]]; then
   kernel=$(command -v linux.uml || true)
   [[ -n $kernel ]] || skip "no linux.uml (Debian package user-mode-linux)"
