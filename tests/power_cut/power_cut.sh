@@ -18,6 +18,9 @@
 #              ZELUMBAR_POWER_CUT_SEED  seed of the cuts' moments (printed; random when unset)
 #              ZELUMBAR_POWER_CUT_PHOTOS  photos on the card (2000)
 #              ZELUMBAR_POWER_CUT_LANES  machines at once (1)
+#              ZELUMBAR_POWER_CUT_NO_SYNC=1  as --no-sync: the engine's syncfs does nothing
+#              ZELUMBAR_POWER_CUT_RUN_TIME  the run's time, in s, that cuts during it fall within
+#                (measured by the first round when unset)
 set -euo pipefail
 
 skip() {
@@ -31,6 +34,8 @@ skip() {
 }
 fs=$1 kind=$2 driver=$(realpath "$3")
 no_sync=${4:-}
+# The same through ctest: the stage without the runs' card sync, which should then fail.
+[[ ${ZELUMBAR_POWER_CUT_NO_SYNC:-} == 1 ]] && no_sync=--no-sync
 top=$(cd "$(dirname "$0")/../.." && pwd)
 kernel=$("$top/scripts/uml-kernel" --print) || skip "no user-mode Linux kernel (scripts/uml-kernel)"
 command -v "mkfs.$fs" >/dev/null || skip "no mkfs.$fs"
@@ -43,7 +48,7 @@ lanes=${ZELUMBAR_POWER_CUT_LANES:-1}
 photos=${ZELUMBAR_POWER_CUT_PHOTOS:-2000}
 seed=${ZELUMBAR_POWER_CUT_SEED:-$((($(date +%s%N) / 1000) % 32768))}
 RANDOM=$seed
-echo "power cut $fs $kind: $cuts cuts of a run over $photos photos, seed $seed" \
+echo "power cut $fs $kind${no_sync:+ $no_sync}: $cuts cuts of a run over $photos photos, seed $seed" \
   "(ZELUMBAR_POWER_CUT_SEED=$seed replays them)"
 
 base=$(mktemp -d "${TMPDIR:-/tmp}/zelumbar-power-cut-XXXXXX")
@@ -238,6 +243,10 @@ wait_line done 1200 || failed_boot "end the run"
 run_time=$(elapsed "$started" "$(now)")
 wait_off 600 || failed_boot "unmount the card after the run"
 echo "round 0, not cut: $(grep '^done' "$work/output"), in $run_time s"
+# The cuts during the run fall within the time this round took, or the one given to replay them.
+run_time=${ZELUMBAR_POWER_CUT_RUN_TIME:-$run_time}
+echo "cuts during the run within $run_time s (ZELUMBAR_POWER_CUT_SEED=$seed" \
+  "ZELUMBAR_POWER_CUT_RUN_TIME=$run_time replay every moment)"
 repair_and_audit no 0
 [[ $audit == *" $photos under their planned names" ]] || round_failed=1
 [[ $round_failed == 0 ]] || {
