@@ -17,7 +17,7 @@
 # Environment: ZELUMBAR_POWER_CUTS  cuts to make (10)
 #              ZELUMBAR_POWER_CUT_SEED  seed of the cuts' moments (printed; random when unset)
 #              ZELUMBAR_POWER_CUT_PHOTOS  photos on the card (2000)
-#              ZELUMBAR_POWER_CUT_LANES  machines at once (1)
+#              ZELUMBAR_POWER_CUT_LANES  machines at once (3: most of a round is waiting)
 #              ZELUMBAR_POWER_CUT_NO_SYNC=1  as --no-sync: the engine's syncfs does nothing
 #              ZELUMBAR_POWER_CUT_RUN_TIME  the run's time, in s, that cuts during it fall within
 #                (measured by the first round when unset)
@@ -44,7 +44,7 @@ command -v mkfs.ext4 >/dev/null || skip "no mkfs.ext4 (Debian package e2fsprogs)
 command -v setsid >/dev/null || skip "no setsid"
 
 cuts=${ZELUMBAR_POWER_CUTS:-10}
-lanes=${ZELUMBAR_POWER_CUT_LANES:-1}
+lanes=${ZELUMBAR_POWER_CUT_LANES:-3}
 photos=${ZELUMBAR_POWER_CUT_PHOTOS:-2000}
 seed=${ZELUMBAR_POWER_CUT_SEED:-$((($(date +%s%N) / 1000) % 32768))}
 RANDOM=$seed
