@@ -21,6 +21,10 @@
 #              ZELUMBAR_POWER_CUT_NO_SYNC=1  as --no-sync: the engine's syncfs does nothing
 #              ZELUMBAR_POWER_CUT_RUN_TIME  the run's time, in s, that cuts during it fall within
 #                (measured by the first round when unset)
+#              ZELUMBAR_POWER_CUT_WRITEBACK  the machine's delay, in hundredths of a second, before
+#                its kernel writes a changed block by itself (vm.dirty_expire_centisecs and
+#                vm.dirty_writeback_centisecs): a short one makes a run of seconds meet the
+#                write-back as a run of minutes meets the usual 30 s (unset: the kernel's own)
 set -euo pipefail
 
 skip() {
@@ -46,9 +50,15 @@ command -v setsid >/dev/null || skip "no setsid"
 cuts=${ZELUMBAR_POWER_CUTS:-10}
 lanes=${ZELUMBAR_POWER_CUT_LANES:-3}
 photos=${ZELUMBAR_POWER_CUT_PHOTOS:-2000}
+writeback=${ZELUMBAR_POWER_CUT_WRITEBACK:-}
+[[ -z $writeback || $writeback =~ ^[1-9][0-9]*$ ]] || {
+  echo "ZELUMBAR_POWER_CUT_WRITEBACK: hundredths of a second, not $writeback" >&2
+  exit 2
+}
 seed=${ZELUMBAR_POWER_CUT_SEED:-$((($(date +%s%N) / 1000) % 32768))}
 RANDOM=$seed
-echo "power cut $fs $kind${no_sync:+ $no_sync}: $cuts cuts of a run over $photos photos, seed $seed" \
+echo "power cut $fs $kind${no_sync:+ $no_sync}${writeback:+, write-back after ${writeback}0 ms}:" \
+  "$cuts cuts of a run over $photos photos, seed $seed" \
   "(ZELUMBAR_POWER_CUT_SEED=$seed replays them)"
 
 base=$(mktemp -d "${TMPDIR:-/tmp}/zelumbar-power-cut-XXXXXX")
@@ -87,8 +97,12 @@ write_init() {
     echo "work=$(printf '%q' "$work") driver=$(printf '%q' "$driver")"
     echo "folder=$(printf '%q' "$folder") journals=$(printf '%q' "$journals")"
     echo "kind=$kind photos=$photos no_sync=$no_sync"
+    echo 'mount -t proc proc /proc'
+    if [[ -n $writeback ]]; then
+      echo "echo $writeback >/proc/sys/vm/dirty_expire_centisecs"
+      echo "echo $writeback >/proc/sys/vm/dirty_writeback_centisecs"
+    fi
     cat <<EOF
-mount -t proc proc /proc
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="\$work/home" LANG=C.UTF-8
 mount -t $fs -o $options /dev/ubda "\$work/card" 2>>"\$work/output" &&
   mount -t ext4 /dev/ubdb "\$work/disk" 2>>"\$work/output" && echo mounted >>"\$work/output"
