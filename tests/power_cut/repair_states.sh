@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Puts the start's repair in front of what a power cut under a run leaves on a real card: the
+# kernel inside user-mode Linux (scripts/uml-kernel) writes the photos of a FAT32 or exFAT card
+# and makes the renames the run had made, cut_states.py then edits the card image's own bytes
+# into the states a cut leaves (both spellings of one file, an empty entry under the new name
+# with or without the old one, an entry whose clusters are free, two names of one file), the
+# machine boots again, writes the run's journal as the run writes it and repairs twice, as two
+# starts would. fsck -n before and after: the repair must leave no finding that was not there
+# before, and every entry's clusters where they were. Its report and the folder after it are
+# pinned in repair_states_FS.txt; ZELUMBAR_POWER_CUT_REPIN=1 writes them there instead.
+# Exits 1 when the repair harms the card or says other than pinned, 77 (skipped) where the
+# machine cannot be had.
+#
+# Usage: repair_states.sh vfat|exfat DRIVER
+set -euo pipefail
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
+[[ $# -eq 2 && ($1 == vfat || $1 == exfat) ]] || {
+  echo "usage: $0 vfat|exfat DRIVER" >&2
+  exit 2
+}
+fs=$1 driver=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+pinned=$here/repair_states_$fs.txt
+kernel=$("$top/scripts/uml-kernel" --print) || skip "no user-mode Linux kernel (scripts/uml-kernel)"
+command -v "mkfs.$fs" >/dev/null || skip "no mkfs.$fs"
+command -v "fsck.$fs" >/dev/null || skip "no fsck.$fs"
+command -v mkfs.ext4 >/dev/null || skip "no mkfs.ext4 (Debian package e2fsprogs)"
+command -v python3 >/dev/null || skip "no python3"
+command -v setsid >/dev/null || skip "no setsid"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelumbar-repair-states-XXXXXX")
+uml_pid=
+cleanup() {
+  [[ -n $uml_pid ]] && kill -KILL -- "-$uml_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 4 KiB clusters on both, as the pinned cluster counts are of them, and enough of them for FAT32.
+truncate -s 320M "$work/card.img"
+if [[ $fs == vfat ]]; then
+  mkfs.vfat -F 32 -s 8 -n ZELUMBAR "$work/card.img" >/dev/null
+  # As the program's runs meet a card: mounted as a desktop mounts it.
+  options=shortname=mixed,utf8=1,showexec,flush
+else
+  mkfs.exfat -c 4096 -L ZELUMBAR "$work/card.img" >/dev/null
+  options=iocharset=utf8,errors=remount-ro
+fi
+truncate -s 64M "$work/disk.img"
+mkfs.ext4 -q -F "$work/disk.img"
+mkdir -p "$work/card" "$work/disk" "$work/home"
+folder=$work/card/DCIM journals=$work/disk/zelumbar
+
+# The run over IMG_0001.JPG … IMG_0012.JPG: Фото<n>.JPG, but for photo 3, whose extension goes to
+# lower case (a run's new name differing only in letter case). It had renamed photos 1 to 9
+# when the power went; 10 to 12 it never reached.
+renames=()
+for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  old=$(printf 'IMG_%04d.JPG' "$n")
+  if ((n == 3)); then renames+=("$old=IMG_0003.jpg"); else renames+=("$old=Фото$n.JPG"); fi
+done
+# What the kernel writes: the photos, and every rename the run made but photo 3's, whose
+# second entry cut_states.py writes (on a card that ignores letter case the kernel has no way
+# to list one file under both spellings).
+moves=
+for rename in "${renames[@]:0:9}"; do
+  [[ $rename == IMG_0003.JPG=* ]] || moves+=" mv \"\$folder/${rename%%=*}\" \"\$folder/${rename#*=}\" &&"
+done
+
+write_init() {
+  local name=$1 body=$2
+  {
+    echo '#!/bin/sh'
+    echo "work=$(printf '%q' "$work") driver=$(printf '%q' "$driver")"
+    echo "folder=$(printf '%q' "$folder") journals=$(printf '%q' "$journals")"
+    cat <<EOF
+mount -t proc proc /proc
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="\$work/home" LANG=C.UTF-8
+mount -t $fs -o $options /dev/ubda "\$work/card" 2>>"\$work/output" &&
+  mount -t ext4 /dev/ubdb "\$work/disk" 2>>"\$work/output" && echo mounted >>"\$work/output"
+$body
+umount "\$work/card" 2>>"\$work/output" && umount "\$work/disk" 2>>"\$work/output" &&
+  echo unmounted >>"\$work/output"
+echo o >/proc/sysrq-trigger
+sleep 60
+EOF
+  } >"$work/$name"
+  chmod +x "$work/$name"
+}
+write_init init.write "\"\$driver\" fill \"\$folder\" 12 >>\"\$work/output\" 2>&1 &&$moves echo moved >>\"\$work/output\""
+# Each name of the folder as the kernel sees it: the size stat gives for it.
+listing='(cd "$folder" && for name in *; do stat -c "  %n: %s bytes" -- "$name"; done)'
+repair="\"\$driver\" journal \"\$folder\" \"\$journals\" ${renames[*]} >>\"\$work/output\" 2>&1
+echo 'first start:' >>\"\$work/output\"
+\"\$driver\" repair \"\$journals\" --full >>\"\$work/output\" 2>&1
+echo 'the folder after it, as the kernel lists it:' >>\"\$work/output\"
+$listing >>\"\$work/output\" 2>&1
+echo 'second start:' >>\"\$work/output\"
+\"\$driver\" repair \"\$journals\" --full >>\"\$work/output\" 2>&1
+echo \"journals left: \$(ls \"\$journals\" | wc -l)\" >>\"\$work/output\""
+write_init init.repair "$repair"
+
+# Boots the machine on the two images, in a process group of its own, and waits at most 300 s
+# for it to power itself off.
+boot() {
+  : >"$work/output"
+  setsid "$kernel" mem=256M quiet rootfstype=hostfs rootflags=/ rw \
+    ubd0="$work/card.img" ubd1="$work/disk.img" init="$work/$1" con=null con0=null,fd:1 \
+    ssl=null </dev/null >>"$work/uml.log" 2>&1 &
+  uml_pid=$!
+  local waited=0
+  while kill -0 "$uml_pid" 2>/dev/null && ((waited < 3000)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -KILL -- "-$uml_pid" 2>/dev/null || true
+  wait "$uml_pid" 2>/dev/null || true
+  uml_pid=
+  grep -q '^unmounted' "$work/output" || {
+    echo "the machine did not $2; its output and its kernel's last lines:" >&2
+    cat "$work/output" >&2
+    tail -n 20 "$work/uml.log" >&2
+    exit 1
+  }
+}
+# fsck -n's findings, one a line, without its banner and counts.
+findings() {
+  "fsck.$fs" -n "$work/card.img" 2>&1 | grep -v -e '^fsck\.' -e '^exfatprogs' -e '^Checking' \
+    -e '^$' -e "^$work/card.img: " -e 'Leaving filesystem unchanged' -e '^  65:01/00$' || true
+}
+
+boot init.write "write the photos"
+grep -q '^moved' "$work/output" || {
+  echo "the renames were not made:" >&2
+  cat "$work/output" >&2
+  exit 1
+}
+echo "the states, in the card's bytes:"
+python3 "$here/cut_states.py" make "$work/card.img" DCIM | sed 's/^/  /'
+findings >"$work/fsck.before"
+python3 "$here/cut_states.py" list "$work/card.img" DCIM >"$work/entries.before"
+boot init.repair "repair the card"
+findings >"$work/fsck.after"
+python3 "$here/cut_states.py" list "$work/card.img" DCIM >"$work/entries.after"
+
+echo "fsck.$fs -n before the repair:"
+sed 's/^/  /' "$work/fsck.before"
+echo "fsck.$fs -n after it:"
+sed 's/^/  /' "$work/fsck.after"
+echo "the folder's entries before the repair, from the card's bytes:"
+sed 's/^/  /' "$work/entries.before"
+echo "after it:"
+sed 's/^/  /' "$work/entries.after"
+echo "the machine:"
+sed 's/^/  /' "$work/output"
+
+harm=0
+# Nothing that fsck finds now that it did not find before: no cluster freed that an entry
+# holds, no new cross-link, no chain lost.
+if new=$(grep -vxF -f "$work/fsck.before" "$work/fsck.after"); then
+  echo "harm: fsck.$fs finds what it did not before the repair:" >&2
+  echo "$new" | sed 's/^/  /' >&2
+  harm=1
+fi
+# Every entry that holds clusters is still there with them: one may go to another name, none
+# may go, be cut short or lose its clusters (the entries of both spellings, of free clusters,
+# of two names alike).
+held() { sed -n -E 's/^[^:]+: (first cluster [1-9][0-9]*, .*)$/\1/p' "$1" | sort; }
+if gone=$(comm -23 <(held "$work/entries.before") <(held "$work/entries.after")) && [[ -n $gone ]]; then
+  echo "harm: entries the repair removed, cut short or freed:" >&2
+  echo "$gone" | sed 's/^/  /' >&2
+  harm=1
+fi
+for name in IMG_0003.JPG IMG_0003.jpg Фото6.JPG IMG_0007.JPG Фото7.JPG; do
+  grep -qxF "$(grep "^$name: " "$work/entries.before")" "$work/entries.after" || {
+    echo "harm: $name is not as it was: $(grep "^$name: " "$work/entries.after" || echo gone)" >&2
+    harm=1
+  }
+done
+
+# What is pinned: the repair's report, the kernel's listing and the entries after it, without
+# what another machine's mkfs or clock may set otherwise (cluster numbers, the journal's name).
+{
+  echo "# What the repair leaves of the states cut_states.py makes on $fs: its reports at two"
+  echo "# starts, the folder as the kernel lists it, its entries from the card's bytes, and"
+  echo "# fsck.$fs -n after it. Written by tests/power_cut/repair_states.sh with"
+  echo "# ZELUMBAR_POWER_CUT_REPIN=1."
+  sed -n '/^first start:/,$p' "$work/output" | grep -v '^unmounted' |
+    sed "s|$work|WORK|g"
+  echo "entries:"
+  sed -E 's/first cluster [0-9]+, //; s/^/  /' "$work/entries.after"
+  echo "fsck.$fs -n:"
+  sed -E 's/date [0-9:]+ [A-Z][a-z]+ [0-9]+ [0-9]+/date …/; s/0x[0-9a-f]+/0x…/g
+    s/\([0-9]+ vs\. really [0-9]+\)/(… vs. really …)/; s/free cluster \([0-9]+\)/free cluster (…)/
+    s/^/  /' "$work/fsck.after"
+} | sed '/^$/d' >"$work/outcome"
+if [[ ${ZELUMBAR_POWER_CUT_REPIN:-} == 1 ]]; then
+  cp "$work/outcome" "$pinned"
+  echo "pinned in $pinned"
+elif ! diff -u "$pinned" "$work/outcome"; then
+  echo "the repair's outcome is not the pinned one (above, - pinned, + now);" \
+    "ZELUMBAR_POWER_CUT_REPIN=1 pins it" >&2
+  exit 1
+fi
+if ((harm)); then
+  exit 1
+fi
+echo "repair states $fs: the outcome as pinned, the card no worse"
