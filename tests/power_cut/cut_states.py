@@ -7,7 +7,8 @@ allocation bitmap (exFAT), the writes that a cut loses or that the card had made
 
   make IMAGE FOLDER     the states below, each told on a line
   list IMAGE FOLDER     every entry of FOLDER (a folder of the root): its name, first cluster,
-                        size, whether its clusters are in use and by how many entries
+                        size, whether its clusters are in use and by how many entries, and
+                        which photo of power_cut_driver's they hold, whole or not
 
   a  IMG_0003.JPG beside a second entry IMG_0003.jpg of the same clusters: a case rename whose
      new entry was written and whose old one was not yet removed
@@ -296,6 +297,38 @@ class ExFat:
         return clusters
 
 
+HEADER = b"zelumbar power-cut photo "
+
+
+def mix(value):
+    # power_cut_driver.cpp's Mix: the photos' contents are made of it.
+    mask = (1 << 64) - 1
+    value = value + 0x9E3779B97F4A7C15 & mask
+    value = (value ^ value >> 30) * 0xBF58476D1CE4E5B9 & mask
+    value = (value ^ value >> 27) * 0x94D049BB133111EB & mask
+    return value ^ value >> 31
+
+
+# The whole content of photo `index`, as power_cut_driver.cpp's PhotoContent writes it.
+def photo_content(index):
+    size = 8192 + mix(index) % (56 * 1024)
+    content = bytearray(HEADER + str(index).encode() + b"\n")
+    state = mix(index * 7919)
+    while len(content) < size:
+        state = mix(state)
+        content += struct.pack("<Q", state)
+    return bytes(content[:size])
+
+
+# Which photo the clusters hold, read from the card's bytes, and whether whole.
+def content_of(card, clusters, size):
+    data = b"".join(card.read(card.offset_of(one), card.cluster) for one in clusters)[:size]
+    if not data.startswith(HEADER):
+        return "no photo" if size else ""
+    index = int(data[len(HEADER):].split(b"\n")[0])
+    return f", photo {index}" + ("" if data == photo_content(index) else " not whole")
+
+
 def open_card(path):
     image = open(path, "r+b")
     boot = image.read(512)
@@ -354,7 +387,8 @@ def list_folder(card, folder_name):
             shared = max(users[one] for one in clusters)
             state = (f"{len(clusters)} clusters" + (f", {free} of them free" if free else ", in use")
                      + (f", of {shared} entries" if shared > 1 else ""))
-        print(f"{name}: first cluster {cluster}, {size} bytes, {state}")
+        holds = content_of(card, clusters, size) if clusters and not entry[4] & 0x10 else ""
+        print(f"{name}: first cluster {cluster}, {size} bytes, {state}{holds}")
 
 
 def main():

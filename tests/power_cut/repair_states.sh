@@ -168,6 +168,13 @@ if new=$(grep -vxF -f "$work/fsck.before" "$work/fsck.after"); then
   echo "$new" | sed 's/^/  /' >&2
   harm=1
 fi
+# The card never in error: the kernel makes a card read-only at the first one it meets (a chain
+# that ends on a free cluster, say), and no step of the repair needs to read a file.
+if errors=$(grep -e 'FAT-fs' -e 'exFAT-fs' "$work/uml.log"); then
+  echo "harm: the kernel met errors on the card:" >&2
+  echo "$errors" | sed 's/^/  /' >&2
+  harm=1
+fi
 # Every entry that holds clusters is still there with them: one may go to another name, none
 # may go, be cut short or lose its clusters (the entries of both spellings, of free clusters,
 # of two names alike).
