@@ -94,7 +94,9 @@ EOF
   chmod +x "$work/$name"
 }
 write_init init.write "\"\$driver\" fill \"\$folder\" 12 >>\"\$work/output\" 2>&1 &&$moves echo moved >>\"\$work/output\""
-# Each name of the folder as the kernel sees it: the size stat gives for it.
+# Each name of the folder as the kernel sees it: the size stat gives for it. Expanded in the
+# machine.
+# shellcheck disable=SC2016
 listing='(cd "$folder" && for name in *; do stat -c "  %n: %s bytes" -- "$name"; done)'
 repair="\"\$driver\" journal \"\$folder\" \"\$journals\" ${renames[*]} >>\"\$work/output\" 2>&1
 echo 'first start:' >>\"\$work/output\"
@@ -190,6 +192,22 @@ for name in IMG_0003.JPG IMG_0003.jpg Фото6.JPG IMG_0007.JPG Фото7.JPG; 
     harm=1
   }
 done
+
+# What the first start must tell of each state, whatever is pinned: both spellings and two names
+# of one file doubled, the empty file without its old name emptied, the empty entry beside the
+# whole file gone and the file under its old name; none of the three kept entries put right.
+first=$(sed -n '/^first start:/,/^repair done/p' "$work/output")
+for told in "doubled IMG_0003.JPG / IMG_0003.jpg" "doubled IMG_0007.JPG / Фото7.JPG" \
+  "emptied Фото4.JPG" "put right IMG_0005.JPG -> IMG_0005.JPG"; do
+  grep -qxF "  $told" <<<"$first" || {
+    echo "the repair does not tell «$told»" >&2
+    harm=1
+  }
+done
+if wrong=$(grep -E '^  put right (IMG_000[3467]|Фото[67])' <<<"$first"); then
+  echo "the repair tells as put right what it left: $wrong" >&2
+  harm=1
+fi
 
 # What is pinned: the repair's report, the kernel's listing and the entries after it, without
 # what another machine's mkfs or clock may set otherwise (cluster numbers, the journal's name).
