@@ -225,15 +225,17 @@ fi
     s/\([0-9]+ vs\. really [0-9]+\)/(… vs. really …)/; s/free cluster \([0-9]+\)/free cluster (…)/
     s/^/  /' "$work/fsck.after"
 } | sed '/^$/d' >"$work/outcome"
-if [[ ${ZELUMBAR_POWER_CUT_REPIN:-} == 1 ]]; then
+# An outcome that harms the card is never pinned: shown against the pinned one, and failed.
+if ((harm)); then
+  diff -u "$pinned" "$work/outcome" >&2 || true
+  echo "repair states $fs: the repair harms the card or does not tell what it found (above)" >&2
+  exit 1
+elif [[ ${ZELUMBAR_POWER_CUT_REPIN:-} == 1 ]]; then
   cp "$work/outcome" "$pinned"
   echo "pinned in $pinned"
 elif ! diff -u "$pinned" "$work/outcome"; then
   echo "the repair's outcome is not the pinned one (above, - pinned, + now);" \
     "ZELUMBAR_POWER_CUT_REPIN=1 pins it" >&2
-  exit 1
-fi
-if ((harm)); then
   exit 1
 fi
 echo "repair states $fs: the outcome as pinned, the card no worse"
