@@ -5,7 +5,7 @@ The kernel has written the photos and made the run's renames (repair_states.sh);
 or puts back, in the directory entries and the FAT (FAT32) or in the entry sets and the
 allocation bitmap (exFAT), the writes that a cut loses or that the card had made before it:
 
-  make IMAGE FOLDER     the states below, each told on a line
+  make IMAGE FOLDER PID the states below, each told on a line; PID the cut run's process
   list IMAGE FOLDER     every entry of FOLDER (a folder of the root): its name, first cluster,
                         size, whether its clusters are in use and by how many entries, and
                         which photo of power_cut_driver's they hold, whole or not
@@ -19,6 +19,9 @@ allocation bitmap (exFAT), the writes that a cut loses or that the card had made
   d  Фото6.JPG whole, IMG_0006.JPG gone, its clusters free (FAT chain zeroed, bitmap bits
      cleared): another file written later may take them
   e  IMG_0007.JPG beside Фото7.JPG, two entries of the same clusters under distinct names
+  f  IMG_0013.JPG beside its passing name zelumbar-PID-13-IMG_0013.JPG, one file's clusters: a
+     case rename cut in its first move, the old entry not yet removed
+  g  the same passing name of IMG_0014.JPG beside IMG_0014.jpg: cut in its second move
 """
 import struct
 import sys
@@ -129,6 +132,35 @@ class Fat32:
         for offset, slot in self.slots(folder):
             if slot[0] == 0:
                 self.write(offset, bytes(raw))
+                return offset
+        sys.exit("no room in the folder")
+
+    # The same under a long name, with its long-name entries before the short one `short`.
+    def add_long_entry(self, folder, source, name, short):
+        raw = bytearray(self.read(self.find(folder, source)[1], 32))
+        raw[0:11] = short.encode("ascii")
+        raw[12] = 0
+        checksum = 0
+        for byte in raw[0:11]:
+            checksum = ((checksum & 1) << 7) + (checksum >> 1) + byte & 0xFF
+        units = name.encode("utf-16-le") + b"\0\0"
+        parts = (len(units) // 2 + 12) // 13
+        units = units.ljust(26 * parts, b"\xff")
+        slots = []
+        for part in reversed(range(parts)):
+            chars = units[26 * part:26 * part + 26]
+            slot = bytearray(32)
+            slot[0] = part + 1 | (0x40 if part == parts - 1 else 0)
+            slot[1:11], slot[14:26], slot[28:32] = chars[0:10], chars[10:22], chars[22:26]
+            slot[11], slot[13] = 0x0F, checksum
+            slots.append(bytes(slot))
+        whole = b"".join(slots) + bytes(raw)
+        free = list(self.slots(folder))
+        for index, (offset, slot) in enumerate(free):
+            if slot[0] == 0:
+                if len(free) - index <= len(whole) // 32:
+                    sys.exit("no room in the folder")
+                self.write(offset, whole)
                 return offset
         sys.exit("no room in the folder")
 
@@ -336,7 +368,7 @@ def open_card(path):
     return ExFat(image) if boot[3:11] == b"EXFAT   " else Fat32(image)
 
 
-def make(card, folder_name):
+def make(card, folder_name, process):
     folder = card.folder(folder_name)
     exfat = isinstance(card, ExFat)
 
@@ -357,6 +389,14 @@ def make(card, folder_name):
           (" in the allocation bitmap" if exfat else " in both FATs"))
     print(f"e: IMG_0007.JPG added at byte {add('Фото7.JPG', 'IMG_0007.JPG', 'IMG_0007JPG', 0)}"
           ", a copy of Фото7.JPG's entry")
+    passing = f"zelumbar-{process}-13-IMG_0013.JPG"
+    print(f"f: IMG_0013.JPG added at byte {add(passing, 'IMG_0013.JPG', 'IMG_0013JPG', 0)}"
+          f", a copy of {passing}'s entry")
+    passing = f"zelumbar-{process}-14-IMG_0014.JPG"
+    offset = (card.add_entry(folder, "IMG_0014.jpg", passing) if exfat else
+              card.add_long_entry(folder, "IMG_0014.jpg", passing, "ZELUMB~9JPG"))
+    print(f"g: {passing} added at byte {offset}, a copy of IMG_0014.jpg's entry" +
+          ("" if exfat else " under long-name entries, its short name ZELUMB~9.JPG"))
 
 
 def list_folder(card, folder_name):
@@ -392,11 +432,12 @@ def list_folder(card, folder_name):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("make", "list"):
-        sys.exit("usage: cut_states.py make|list IMAGE FOLDER")
+    if not (len(sys.argv) == 5 and sys.argv[1] == "make" or
+            len(sys.argv) == 4 and sys.argv[1] == "list"):
+        sys.exit("usage: cut_states.py make IMAGE FOLDER PID | list IMAGE FOLDER")
     card = open_card(sys.argv[2])
     if sys.argv[1] == "make":
-        make(card, sys.argv[3])
+        make(card, sys.argv[3], sys.argv[4])
     else:
         list_folder(card, sys.argv[3])
     card.image.close()

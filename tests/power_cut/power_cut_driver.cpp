@@ -8,8 +8,9 @@
 //                                    the run KIND (numbered, extension, lower) over every file
 //   repair JOURNALS [--full]         the start's repair of interrupted runs; --full tells every
 //                                    name it put right, left, found emptied, doubled or missing
-//   journal FOLDER JOURNALS OLD=NEW… the journal a run over FOLDER writes before its first
-//                                    rename, of a process that has ended: a cut run's journal
+//   journal FOLDER JOURNALS PID OLD=NEW…
+//                                    the journal a run over FOLDER writes before its first
+//                                    rename, of process PID (not alive): a cut run's journal
 //   audit KIND FOLDER JOURNALS N     every photo once, under its old or its planned name, whole;
 //                                    how many bear their planned names
 #include "engine/extension_case.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +36,6 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -247,7 +248,7 @@ int Repair(const std::string& journals, bool full) {
     for (const TFolderRepair& folder : recovery.folders) {
         notPutRight += folder.notPutRight.size();
         neverReached += folder.neverReached;
-        for (std::size_t i = 0; i < folder.notPutRight.size() && i < 10; ++i) {
+        for (std::size_t i = 0; i < folder.notPutRight.size() && i < 10 && !full; ++i) {
             Say("not put right " + folder.notPutRight[i].name + ": " +
                 (folder.notPutRight[i].error ? std::strerror(folder.notPutRight[i].error)
                                              : "not the run's"));
@@ -328,21 +329,16 @@ int Audit(const std::string& kind, const std::string& folder, const std::string&
     return faults.empty() ? 0 : 1;
 }
 
-// A process id that no process holds now: a child's that has ended.
-std::int64_t EndedProcessId() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
 // The journal as the run writes it (rename_batch.cpp): the folder by path, device and inode,
 // its volume and its path within it; every new name free when it was written. Its lock goes
 // with this process, so the next repair takes it as a cut run's.
-int Journal(const std::string& folder, const std::string& journals,
+int Journal(const std::string& folder, const std::string& journals, std::int64_t processId,
             const std::vector<std::string>& renames) {
+    // A process that holds the id would be taken for the run still going.
+    if (processId <= 0 || kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH) {
+        Say("process " + std::to_string(processId) + " is alive, or no process id");
+        return 2;
+    }
     const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat identity;
     if (handle < 0 || fstat(handle, &identity) != 0) {
@@ -361,7 +357,7 @@ int Journal(const std::string& folder, const std::string& journals,
     }
     close(handle);
     journal.started = time(nullptr);
-    journal.processId = EndedProcessId();
+    journal.processId = processId;
     journal.processStart = 1;
     for (const std::string& rename : renames) {
         const std::size_t equals = rename.find('=');
@@ -386,7 +382,7 @@ int Usage() {
     std::fputs("usage: power_cut_driver fill FOLDER N\n"
                "       power_cut_driver run numbered|extension|lower FOLDER JOURNALS [--no-sync]\n"
                "       power_cut_driver repair JOURNALS [--full]\n"
-               "       power_cut_driver journal FOLDER JOURNALS OLD=NEW...\n"
+               "       power_cut_driver journal FOLDER JOURNALS PID OLD=NEW...\n"
                "       power_cut_driver audit numbered|extension|lower FOLDER JOURNALS N\n",
                stderr);
     return 2;
@@ -408,8 +404,9 @@ int main(int argc, char** argv) {
     if (command == "repair" && (given == 2 || (given == 3 && arguments[2] == "--full"))) {
         return Repair(arguments[1], given == 3);
     }
-    if (command == "journal" && given >= 4) {
-        return Journal(arguments[1], arguments[2], {arguments.begin() + 3, arguments.end()});
+    if (command == "journal" && given >= 5) {
+        return Journal(arguments[1], arguments[2], std::atoll(arguments[3].c_str()),
+                       {arguments.begin() + 4, arguments.end()});
     }
     if (command == "audit" && given == 5 && KnownKind(arguments[1])) {
         return Audit(arguments[1], arguments[2], arguments[3], std::atoi(arguments[4].c_str()));

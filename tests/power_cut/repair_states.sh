@@ -57,21 +57,29 @@ mkfs.ext4 -q -F "$work/disk.img"
 mkdir -p "$work/card" "$work/disk" "$work/home"
 folder=$work/card/DCIM journals=$work/disk/zelumbar
 
-# The run over IMG_0001.JPG … IMG_0012.JPG: Фото<n>.JPG, but for photo 3, whose extension goes to
-# lower case (a run's new name differing only in letter case). It had renamed photos 1 to 9
-# when the power went; 10 to 12 it never reached.
+# The run over IMG_0001.JPG … IMG_0014.JPG: Фото<n>.JPG, but for photos 3, 13 and 14, whose
+# extensions go to lower case (new names differing only in letter case, which a run makes
+# through a passing name of its process). It had renamed photos 1 to 9 when the power went, and
+# was at 13 and 14; 10 to 12 it never reached.
+process=30000
 renames=()
-for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
+for n in 1 2 3 4 5 6 7 8 9 13 14 10 11 12; do
   old=$(printf 'IMG_%04d.JPG' "$n")
-  if ((n == 3)); then renames+=("$old=IMG_0003.jpg"); else renames+=("$old=Фото$n.JPG"); fi
+  case $n in
+  3 | 13 | 14) renames+=("$old=${old%.JPG}.jpg") ;;
+  *) renames+=("$old=Фото$n.JPG") ;;
+  esac
 done
-# What the kernel writes: the photos, and every rename the run made but photo 3's, whose
-# second entry cut_states.py writes (on a card that ignores letter case the kernel has no way
-# to list one file under both spellings).
+# What the kernel writes: the photos, every rename the run made but photo 3's, whose second
+# entry cut_states.py writes (on a card that ignores letter case the kernel has no way to list
+# one file under both spellings), and the moves through the passing names that were cut.
 moves=
 for rename in "${renames[@]:0:9}"; do
   [[ $rename == IMG_0003.JPG=* ]] || moves+=" mv \"\$folder/${rename%%=*}\" \"\$folder/${rename#*=}\" &&"
 done
+moves+=" mv \"\$folder/IMG_0013.JPG\" \"\$folder/zelumbar-$process-13-IMG_0013.JPG\" &&"
+moves+=" mv \"\$folder/IMG_0014.JPG\" \"\$folder/zelumbar-$process-14-IMG_0014.JPG\" &&"
+moves+=" mv \"\$folder/zelumbar-$process-14-IMG_0014.JPG\" \"\$folder/IMG_0014.jpg\" &&"
 
 write_init() {
   local name=$1 body=$2
@@ -93,12 +101,12 @@ EOF
   } >"$work/$name"
   chmod +x "$work/$name"
 }
-write_init init.write "\"\$driver\" fill \"\$folder\" 12 >>\"\$work/output\" 2>&1 &&$moves echo moved >>\"\$work/output\""
+write_init init.write "\"\$driver\" fill \"\$folder\" 14 >>\"\$work/output\" 2>&1 &&$moves echo moved >>\"\$work/output\""
 # Each name of the folder as the kernel sees it: the size stat gives for it. Expanded in the
 # machine.
 # shellcheck disable=SC2016
 listing='(cd "$folder" && for name in *; do stat -c "  %n: %s bytes" -- "$name"; done)'
-repair="\"\$driver\" journal \"\$folder\" \"\$journals\" ${renames[*]} >>\"\$work/output\" 2>&1
+repair="\"\$driver\" journal \"\$folder\" \"\$journals\" $process ${renames[*]} >>\"\$work/output\" 2>&1
 echo 'first start:' >>\"\$work/output\"
 \"\$driver\" repair \"\$journals\" --full >>\"\$work/output\" 2>&1
 echo 'the folder after it, as the kernel lists it:' >>\"\$work/output\"
@@ -144,7 +152,7 @@ grep -q '^moved' "$work/output" || {
   exit 1
 }
 echo "the states, in the card's bytes:"
-python3 "$here/cut_states.py" make "$work/card.img" DCIM | sed 's/^/  /'
+python3 "$here/cut_states.py" make "$work/card.img" DCIM "$process" | sed 's/^/  /'
 findings >"$work/fsck.before"
 python3 "$here/cut_states.py" list "$work/card.img" DCIM >"$work/entries.before"
 boot init.repair "repair the card"
@@ -186,7 +194,8 @@ if gone=$(comm -23 <(held "$work/entries.before") <(held "$work/entries.after"))
   echo "$gone" | sed 's/^/  /' >&2
   harm=1
 fi
-for name in IMG_0003.JPG IMG_0003.jpg Фото6.JPG IMG_0007.JPG Фото7.JPG; do
+for name in IMG_0003.JPG IMG_0003.jpg Фото6.JPG IMG_0007.JPG Фото7.JPG IMG_0013.JPG \
+  zelumbar-$process-13-IMG_0013.JPG IMG_0014.jpg zelumbar-$process-14-IMG_0014.JPG; do
   grep -qxF "$(grep "^$name: " "$work/entries.before")" "$work/entries.after" || {
     echo "harm: $name is not as it was: $(grep "^$name: " "$work/entries.after" || echo gone)" >&2
     harm=1
@@ -195,16 +204,19 @@ done
 
 # What the first start must tell of each state, whatever is pinned: both spellings and two names
 # of one file doubled, the empty file without its old name emptied, the empty entry beside the
-# whole file gone and the file under its old name; none of the three kept entries put right.
+# whole file gone and the file under its old name, the passing names beside a name of their file
+# left; none of the entries kept put right.
 first=$(sed -n '/^first start:/,/^repair done/p' "$work/output")
 for told in "doubled IMG_0003.JPG / IMG_0003.jpg" "doubled IMG_0007.JPG / Фото7.JPG" \
-  "emptied Фото4.JPG" "put right IMG_0005.JPG -> IMG_0005.JPG"; do
+  "emptied Фото4.JPG" "put right IMG_0005.JPG -> IMG_0005.JPG" \
+  "not put right zelumbar-$process-13-IMG_0013.JPG: File exists" \
+  "not put right zelumbar-$process-14-IMG_0014.JPG: File exists"; do
   grep -qxF "  $told" <<<"$first" || {
     echo "the repair does not tell «$told»" >&2
     harm=1
   }
 done
-if wrong=$(grep -E '^  put right (IMG_000[3467]|Фото[67])' <<<"$first"); then
+if wrong=$(grep -E '^  put right (IMG_000[3467]|Фото[67]|IMG_001[34])' <<<"$first"); then
   echo "the repair tells as put right what it left: $wrong" >&2
   harm=1
 fi
