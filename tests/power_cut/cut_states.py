@@ -377,13 +377,15 @@ def make(card, folder_name, process):
             return card.add_entry(folder, source, name)
         return card.add_entry(folder, source, short, case)
 
-    print(f"a: IMG_0003.jpg added at byte {add('IMG_0003.JPG', 'IMG_0003.jpg', 'IMG_0003JPG', 0x10)}"
-          ", a copy of IMG_0003.JPG's entry" + (" set" if exfat else " with the lower-case"
-                                                " extension bit (byte 12 = 0x10)"))
-    print(f"b: Фото4.JPG's first cluster and size zeroed at byte {card.empty_entry(folder, 'Фото4.JPG')}")
+    offset = add("IMG_0003.JPG", "IMG_0003.jpg", "IMG_0003JPG", 0x10)
+    print(f"a: IMG_0003.jpg added at byte {offset}, a copy of IMG_0003.JPG's entry" +
+          (" set" if exfat else " with the lower-case extension bit (byte 12 = 0x10)"))
+    offset = card.empty_entry(folder, "Фото4.JPG")
+    print(f"b: Фото4.JPG's first cluster and size zeroed at byte {offset}")
     offset = add("Фото5.JPG", "IMG_0005.JPG", "IMG_0005JPG", 0)
-    print(f"c: IMG_0005.JPG added at byte {offset}, a copy of Фото5.JPG's entry; Фото5.JPG's first"
-          f" cluster and size zeroed at byte {card.empty_entry(folder, 'Фото5.JPG')}")
+    emptied = card.empty_entry(folder, "Фото5.JPG")
+    print(f"c: IMG_0005.JPG added at byte {offset}, a copy of Фото5.JPG's entry;"
+          f" Фото5.JPG's first cluster and size zeroed at byte {emptied}")
     clusters = card.free_clusters(folder, "Фото6.JPG")
     print(f"d: Фото6.JPG's clusters {clusters[0]}..{clusters[-1]} made free" +
           (" in the allocation bitmap" if exfat else " in both FATs"))
@@ -425,8 +427,9 @@ def list_folder(card, folder_name):
         else:
             free = sum(not card.in_use(one) for one in clusters)
             shared = max(users[one] for one in clusters)
-            state = (f"{len(clusters)} clusters" + (f", {free} of them free" if free else ", in use")
-                     + (f", of {shared} entries" if shared > 1 else ""))
+            state = (f"{len(clusters)} clusters" +
+                     (f", {free} of them free" if free else ", in use") +
+                     (f", of {shared} entries" if shared > 1 else ""))
         holds = content_of(card, clusters, size) if clusters and not entry[4] & 0x10 else ""
         print(f"{name}: first cluster {cluster}, {size} bytes, {state}{holds}")
 

@@ -75,7 +75,8 @@ done
 # one file under both spellings), and the moves through the passing names that were cut.
 moves=
 for rename in "${renames[@]:0:9}"; do
-  [[ $rename == IMG_0003.JPG=* ]] || moves+=" mv \"\$folder/${rename%%=*}\" \"\$folder/${rename#*=}\" &&"
+  [[ $rename == IMG_0003.JPG=* ]] ||
+    moves+=" mv \"\$folder/${rename%%=*}\" \"\$folder/${rename#*=}\" &&"
 done
 moves+=" mv \"\$folder/IMG_0013.JPG\" \"\$folder/zelumbar-$process-13-IMG_0013.JPG\" &&"
 moves+=" mv \"\$folder/IMG_0014.JPG\" \"\$folder/zelumbar-$process-14-IMG_0014.JPG\" &&"
@@ -101,20 +102,23 @@ EOF
   } >"$work/$name"
   chmod +x "$work/$name"
 }
-write_init init.write "\"\$driver\" fill \"\$folder\" 14 >>\"\$work/output\" 2>&1 &&$moves echo moved >>\"\$work/output\""
-# Each name of the folder as the kernel sees it: the size stat gives for it. Expanded in the
-# machine.
+# The machine's commands; what they say goes to the output that the stage reads.
+# shellcheck disable=SC2016
+out='>>"$work/output" 2>&1'
+write_init init.write "\"\$driver\" fill \"\$folder\" 14 $out &&$moves echo moved $out"
+# Each name of the folder as the kernel sees it: the size stat gives for it.
 # shellcheck disable=SC2016
 listing='(cd "$folder" && for name in *; do stat -c "  %n: %s bytes" -- "$name"; done)'
-repair="\"\$driver\" journal \"\$folder\" \"\$journals\" $process ${renames[*]} >>\"\$work/output\" 2>&1
-echo 'first start:' >>\"\$work/output\"
-\"\$driver\" repair \"\$journals\" --full >>\"\$work/output\" 2>&1
-echo 'the folder after it, as the kernel lists it:' >>\"\$work/output\"
-$listing >>\"\$work/output\" 2>&1
-echo 'second start:' >>\"\$work/output\"
-\"\$driver\" repair \"\$journals\" --full >>\"\$work/output\" 2>&1
-echo \"journals left: \$(ls \"\$journals\" | wc -l)\" >>\"\$work/output\""
-write_init init.repair "$repair"
+# shellcheck disable=SC2016
+repair='"$driver" repair "$journals" --full'
+write_init init.repair "\"\$driver\" journal \"\$folder\" \"\$journals\" $process ${renames[*]} $out
+echo 'first start:' $out
+$repair $out
+echo 'the folder after it, as the kernel lists it:' $out
+$listing $out
+echo 'second start:' $out
+$repair $out
+echo \"journals left: \$(ls \"\$journals\" | wc -l)\" $out"
 
 # Boots the machine on the two images, in a process group of its own, and waits at most 300 s
 # for it to power itself off.
@@ -189,7 +193,8 @@ fi
 # may go, be cut short or lose its clusters (the entries of both spellings, of free clusters,
 # of two names alike).
 held() { sed -n -E 's/^[^:]+: (first cluster [1-9][0-9]*, .*)$/\1/p' "$1" | sort; }
-if gone=$(comm -23 <(held "$work/entries.before") <(held "$work/entries.after")) && [[ -n $gone ]]; then
+gone=$(comm -23 <(held "$work/entries.before") <(held "$work/entries.after"))
+if [[ -n $gone ]]; then
   echo "harm: entries the repair removed, cut short or freed:" >&2
   echo "$gone" | sed 's/^/  /' >&2
   harm=1
@@ -234,8 +239,8 @@ fi
   sed -E 's/first cluster [0-9]+, //; s/^/  /' "$work/entries.after"
   echo "fsck.$fs -n:"
   sed -E 's/date [0-9:]+ [A-Z][a-z]+ [0-9]+ [0-9]+/date …/; s/0x[0-9a-f]+/0x…/g
-    s/\([0-9]+ vs\. really [0-9]+\)/(… vs. really …)/; s/free cluster \([0-9]+\)/free cluster (…)/
-    s/^/  /' "$work/fsck.after"
+    s/\([0-9]+ vs\. really [0-9]+\)/(… vs. really …)/
+    s/free cluster \([0-9]+\)/free cluster (…)/; s/^/  /' "$work/fsck.after"
 } | sed '/^$/d' >"$work/outcome"
 # An outcome that harms the card is never pinned: shown against the pinned one, and failed.
 if ((harm)); then
