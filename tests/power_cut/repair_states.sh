@@ -191,8 +191,12 @@ if errors=$(grep -e 'FAT-fs' -e 'exFAT-fs' "$work/uml.log"); then
 fi
 # Every entry that holds clusters is still there with them: one may go to another name, none
 # may go, be cut short or lose its clusters (the entries of both spellings, of free clusters,
-# of two names alike).
-held() { sed -n -E 's/^[^:]+: (first cluster [1-9][0-9]*, .*)$/\1/p' "$1" | sort; }
+# of two names alike). An exFAT entry whose size spans no cluster holds none, whatever its
+# first cluster says.
+held() {
+  grep -v ', no clusters' "$1" | sed -n -E 's/^[^:]+: (first cluster [1-9][0-9]*, .*)$/\1/p' |
+    sort
+}
 gone=$(comm -23 <(held "$work/entries.before") <(held "$work/entries.after"))
 if [[ -n $gone ]]; then
   echo "harm: entries the repair removed, cut short or freed:" >&2
