@@ -5,7 +5,11 @@ The kernel has written the photos and made the run's renames (repair_states.sh);
 or puts back, in the directory entries and the FAT (FAT32) or in the entry sets and the
 allocation bitmap (exFAT), the writes that a cut loses or that the card had made before it:
 
-  make IMAGE FOLDER PID the states below, each told on a line; PID the cut run's process
+  make IMAGE FOLDER PID [--keep-cluster]
+                        the states below, each told on a line; PID the cut run's process;
+                        --keep-cluster: c's empty entry keeps its first cluster, that of the
+                        whole file (size 0 only), as a FAT writer that sets an entry's
+                        cluster before its size may leave it
   list IMAGE FOLDER     every entry of FOLDER (a folder of the root): its name, first cluster,
                         size, whether its clusters are in use and by how many entries, and
                         which photo of power_cut_driver's they hold, whole or not
@@ -164,10 +168,12 @@ class Fat32:
                 return offset
         sys.exit("no room in the folder")
 
-    def empty_entry(self, folder, name):
+    def empty_entry(self, folder, name, keep_cluster=False):
         offset = self.find(folder, name)[1]
-        self.write(offset + 20, b"\0\0")
-        self.write(offset + 26, b"\0\0\0\0\0\0")
+        if not keep_cluster:
+            self.write(offset + 20, b"\0\0")
+            self.write(offset + 26, b"\0\0")
+        self.write(offset + 28, b"\0\0\0\0")
         return offset
 
     def free_clusters(self, folder, name):
@@ -307,12 +313,14 @@ class ExFat:
         sys.exit("no room in the folder")
 
     # The entry set as the kernel writes an empty file's: no cluster, no length.
-    def empty_entry(self, folder, name):
+    def empty_entry(self, folder, name, keep_cluster=False):
         entry = self.find(folder, name)
         whole = bytearray(entry[5])
-        whole[32 + 1] = 0x01
+        if not keep_cluster:
+            whole[32 + 1] = 0x01
+            whole[32 + 20:32 + 24] = bytes(4)
         whole[32 + 8:32 + 16] = bytes(8)
-        whole[32 + 20:32 + 32] = bytes(12)
+        whole[32 + 24:32 + 32] = bytes(8)
         self.set_checksum(whole)
         self.write(entry[1], bytes(whole))
         return entry[1]
@@ -368,7 +376,7 @@ def open_card(path):
     return ExFat(image) if boot[3:11] == b"EXFAT   " else Fat32(image)
 
 
-def make(card, folder_name, process):
+def make(card, folder_name, process, keep_cluster):
     folder = card.folder(folder_name)
     exfat = isinstance(card, ExFat)
 
@@ -383,9 +391,10 @@ def make(card, folder_name, process):
     offset = card.empty_entry(folder, "Фото4.JPG")
     print(f"b: Фото4.JPG's first cluster and size zeroed at byte {offset}")
     offset = add("Фото5.JPG", "IMG_0005.JPG", "IMG_0005JPG", 0)
-    emptied = card.empty_entry(folder, "Фото5.JPG")
+    emptied = card.empty_entry(folder, "Фото5.JPG", keep_cluster)
     print(f"c: IMG_0005.JPG added at byte {offset}, a copy of Фото5.JPG's entry;"
-          f" Фото5.JPG's first cluster and size zeroed at byte {emptied}")
+          f" Фото5.JPG's {'size' if keep_cluster else 'first cluster and size'} zeroed at"
+          f" byte {emptied}")
     clusters = card.free_clusters(folder, "Фото6.JPG")
     print(f"d: Фото6.JPG's clusters {clusters[0]}..{clusters[-1]} made free" +
           (" in the allocation bitmap" if exfat else " in both FATs"))
@@ -435,12 +444,14 @@ def list_folder(card, folder_name):
 
 
 def main():
-    if not (len(sys.argv) == 5 and sys.argv[1] == "make" or
-            len(sys.argv) == 4 and sys.argv[1] == "list"):
-        sys.exit("usage: cut_states.py make IMAGE FOLDER PID | list IMAGE FOLDER")
-    card = open_card(sys.argv[2])
-    if sys.argv[1] == "make":
-        make(card, sys.argv[3], sys.argv[4])
+    keep_cluster = sys.argv[-1] == "--keep-cluster"
+    arguments = sys.argv[:-1] if keep_cluster else sys.argv
+    if not (len(arguments) == 5 and arguments[1] == "make" or
+            len(arguments) == 4 and arguments[1] == "list" and not keep_cluster):
+        sys.exit("usage: cut_states.py make IMAGE FOLDER PID [--keep-cluster] | list IMAGE FOLDER")
+    card = open_card(arguments[2])
+    if arguments[1] == "make":
+        make(card, arguments[3], arguments[4], keep_cluster)
     else:
         list_folder(card, sys.argv[3])
     card.image.close()

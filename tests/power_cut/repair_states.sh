@@ -12,6 +12,10 @@
 # machine cannot be had.
 #
 # Usage: repair_states.sh vfat|exfat DRIVER
+# Environment: ZELUMBAR_POWER_CUT_REPIN=1  pins the outcome instead of comparing it
+#              ZELUMBAR_POWER_CUT_KEEP_CLUSTER=1  the empty entry beside the whole file keeps
+#                the file's first cluster (cut_states.py --keep-cluster); compared against the
+#                same pinned outcome, as the entry holds none of the file's content
 set -euo pipefail
 
 skip() {
@@ -156,7 +160,9 @@ grep -q '^moved' "$work/output" || {
   exit 1
 }
 echo "the states, in the card's bytes:"
-python3 "$here/cut_states.py" make "$work/card.img" DCIM "$process" | sed 's/^/  /'
+keep_cluster=
+[[ ${ZELUMBAR_POWER_CUT_KEEP_CLUSTER:-} == 1 ]] && keep_cluster=--keep-cluster
+python3 "$here/cut_states.py" make "$work/card.img" DCIM "$process" $keep_cluster | sed 's/^/  /'
 findings >"$work/fsck.before"
 python3 "$here/cut_states.py" list "$work/card.img" DCIM >"$work/entries.before"
 boot init.repair "repair the card"
