@@ -3,8 +3,8 @@
 # kernel inside user-mode Linux (scripts/uml-kernel) writes the photos of a FAT32 or exFAT card
 # and makes the renames the run had made, cut_states.py then edits the card image's own bytes
 # into the states a cut leaves (both spellings of one file, an empty entry under the new name
-# with or without the old one, an entry whose clusters are free, two names of one file), the
-# machine boots again, writes the run's journal as the run writes it and repairs twice, as two
+# with or without the old one, an entry whose clusters are free, two names of one file, a
+# passing name beside a name of its file), the machine boots again, writes the run's journal as the run writes it and repairs twice, as two
 # starts would. fsck -n before and after: the repair must leave no finding that was not there
 # before, and every entry's clusters where they were. Its report and the folder after it are
 # pinned in repair_states_FS.txt; ZELUMBAR_POWER_CUT_REPIN=1 writes them there instead.
@@ -182,7 +182,9 @@ sed 's/^/  /' "$work/output"
 
 harm=0
 # Nothing that fsck finds now that it did not find before: no cluster freed that an entry
-# holds, no new cross-link, no chain lost.
+# holds, no new cross-link, no chain lost. fsck.vfat -n tells what its own repair would leave,
+# and that already frees the chain of an entry it truncates: the entries' own bytes below are
+# the closer look.
 if new=$(grep -vxF -f "$work/fsck.before" "$work/fsck.after"); then
   echo "harm: fsck.$fs finds what it did not before the repair:" >&2
   echo "$new" | sed 's/^/  /' >&2
