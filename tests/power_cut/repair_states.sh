@@ -4,10 +4,11 @@
 # and makes the renames the run had made, cut_states.py then edits the card image's own bytes
 # into the states a cut leaves (both spellings of one file, an empty entry under the new name
 # with or without the old one, an entry whose clusters are free, two names of one file, a
-# passing name beside a name of its file), the machine boots again, writes the run's journal as the run writes it and repairs twice, as two
-# starts would. fsck -n before and after: the repair must leave no finding that was not there
-# before, and every entry's clusters where they were. Its report and the folder after it are
-# pinned in repair_states_FS.txt; ZELUMBAR_POWER_CUT_REPIN=1 writes them there instead.
+# passing name beside a name of its file), the machine boots again, writes the run's journal as
+# the run writes it and repairs twice, as two starts would. fsck -n before and after: the repair
+# must leave no finding that was not there before, and every entry's clusters where they were.
+# Its report and the folder after it are pinned in repair_states_FS.txt;
+# ZELUMBAR_POWER_CUT_REPIN=1 writes them there instead.
 # Exits 1 when the repair harms the card or says other than pinned, 77 (skipped) where the
 # machine cannot be had.
 #
