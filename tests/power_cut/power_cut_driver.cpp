@@ -6,7 +6,11 @@
 //   fill FOLDER N                    N photos IMG_0001.JPG … of their own contents, made durable
 //   run KIND FOLDER JOURNALS [--no-sync]
 //                                    the run KIND (numbered, extension, lower) over every file
-//   repair JOURNALS                  the start's repair of interrupted runs
+//   repair JOURNALS [--full]         the start's repair of interrupted runs; --full tells every
+//                                    name it put right, left, found emptied, doubled or missing
+//   journal FOLDER JOURNALS PID OLD=NEW…
+//                                    the journal a run over FOLDER writes before its first
+//                                    rename, of process PID (not alive): a cut run's journal
 //   audit KIND FOLDER JOURNALS N     every photo once, under its old or its planned name, whole;
 //                                    how many bear their planned names
 #include "engine/extension_case.h"
@@ -17,12 +21,15 @@
 #include "engine/run_recovery.h"
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
+#include "engine/volume_identity.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -200,15 +207,48 @@ int Run(const std::string& kind, const std::string& folder, const std::string& j
     return 0;
 }
 
-int Repair(const std::string& journals) {
+// Everything the repair says of each folder, one name a line, in the order it found them.
+void SayInFull(const TRecovery& recovery) {
+    for (const TFolderRepair& folder : recovery.folders) {
+        Say("folder " + folder.folderPath);
+        for (const TRepairedFile& file : folder.putRight) {
+            Say("  put right " + file.before + " -> " + file.after);
+        }
+        for (const TUnrepairedFile& file : folder.notPutRight) {
+            Say("  not put right " + file.name + ": " +
+                (file.error ? std::strerror(file.error) : "not the run's"));
+        }
+        Say("  never reached " + std::to_string(folder.neverReached));
+        for (const std::string& name : folder.emptied) {
+            Say("  emptied " + name);
+        }
+        for (const TRepairedFile& file : folder.doubled) {
+            Say("  doubled " + file.before + " / " + file.after);
+        }
+        for (const std::string& name : folder.missing) {
+            Say("  missing " + name);
+        }
+    }
+    for (const std::string& path : recovery.unreadable) {
+        Say("unreadable " + path);
+    }
+    for (const TKeptJournal& kept : recovery.kept) {
+        Say("kept " + kept.folderPath);
+    }
+}
+
+int Repair(const std::string& journals, bool full) {
     Say("repair started");
     const TRecovery recovery = RecoverInterruptedRuns(journals);
+    if (full) {
+        SayInFull(recovery);
+    }
     std::size_t notPutRight = 0;
     std::int32_t neverReached = 0;
     for (const TFolderRepair& folder : recovery.folders) {
         notPutRight += folder.notPutRight.size();
         neverReached += folder.neverReached;
-        for (std::size_t i = 0; i < folder.notPutRight.size() && i < 10; ++i) {
+        for (std::size_t i = 0; i < folder.notPutRight.size() && i < 10 && !full; ++i) {
             Say("not put right " + folder.notPutRight[i].name + ": " +
                 (folder.notPutRight[i].error ? std::strerror(folder.notPutRight[i].error)
                                              : "not the run's"));
@@ -289,10 +329,60 @@ int Audit(const std::string& kind, const std::string& folder, const std::string&
     return faults.empty() ? 0 : 1;
 }
 
+// The journal as the run writes it (rename_batch.cpp): the folder by path, device and inode,
+// its volume and its path within it; every new name free when it was written. Its lock goes
+// with this process, so the next repair takes it as a cut run's.
+int Journal(const std::string& folder, const std::string& journals, std::int64_t processId,
+            const std::vector<std::string>& renames) {
+    // A process that holds the id would be taken for the run still going.
+    if (processId <= 0 || kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH) {
+        Say("process " + std::to_string(processId) + " is alive, or no process id");
+        return 2;
+    }
+    const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat identity;
+    if (handle < 0 || fstat(handle, &identity) != 0) {
+        Say("cannot open " + folder + ": " + std::strerror(errno));
+        return 1;
+    }
+    TRunJournal journal;
+    journal.folderPath = folder;
+    journal.device = identity.st_dev;
+    journal.inode = identity.st_ino;
+    const TVolume volume = VolumeOf(identity.st_dev);
+    journal.volume = volume.identity;
+    journal.volumeLabel = volume.label;
+    if (!journal.volume.empty()) {
+        journal.withinVolume = PathWithinVolume(PathOfDescriptor(handle), identity.st_dev);
+    }
+    close(handle);
+    journal.started = time(nullptr);
+    journal.processId = processId;
+    journal.processStart = 1;
+    for (const std::string& rename : renames) {
+        const std::size_t equals = rename.find('=');
+        if (equals == std::string::npos) {
+            Say("not OLD=NEW: " + rename);
+            return 2;
+        }
+        journal.renames.push_back({rename.substr(0, equals), rename.substr(equals + 1), true});
+    }
+    TWrittenJournal written;
+    if (const int error = WriteRunJournal(journals, journal, written); error != 0) {
+        Say(std::string("cannot write the journal: ") + std::strerror(error));
+        return 1;
+    }
+    Say("journal of " + std::to_string(journal.renames.size()) + " renames, volume " +
+        (journal.volume.empty() ? "unknown" : "known") + ", within it " +
+        (journal.withinVolume.empty() ? "unknown" : journal.withinVolume));
+    return 0;
+}
+
 int Usage() {
     std::fputs("usage: power_cut_driver fill FOLDER N\n"
                "       power_cut_driver run numbered|extension|lower FOLDER JOURNALS [--no-sync]\n"
-               "       power_cut_driver repair JOURNALS\n"
+               "       power_cut_driver repair JOURNALS [--full]\n"
+               "       power_cut_driver journal FOLDER JOURNALS PID OLD=NEW...\n"
                "       power_cut_driver audit numbered|extension|lower FOLDER JOURNALS N\n",
                stderr);
     return 2;
@@ -311,8 +401,12 @@ int main(int argc, char** argv) {
         KnownKind(arguments[1])) {
         return Run(arguments[1], arguments[2], arguments[3], given == 5);
     }
-    if (command == "repair" && given == 2) {
-        return Repair(arguments[1]);
+    if (command == "repair" && (given == 2 || (given == 3 && arguments[2] == "--full"))) {
+        return Repair(arguments[1], given == 3);
+    }
+    if (command == "journal" && given >= 5) {
+        return Journal(arguments[1], arguments[2], std::atoll(arguments[3].c_str()),
+                       {arguments.begin() + 4, arguments.end()});
     }
     if (command == "audit" && given == 5 && KnownKind(arguments[1])) {
         return Audit(arguments[1], arguments[2], arguments[3], std::atoi(arguments[4].c_str()));
