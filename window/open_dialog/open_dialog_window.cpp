@@ -11,7 +11,6 @@
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/folder_watch.h"
 #include "window/open_dialog/name_filter.h"
-#include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/path_bar.h"
 #include "window/open_dialog/places_panel.h"
 #include "window/open_dialog/shot_time_loader.h"
@@ -21,6 +20,7 @@
 #include "window/open_dialog/view_place.h"
 #include "window/texts/system_error_text.h"
 #include "window/texts/visible_name.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/folder_reader.h"
-#include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/typed_choice.h"
 #include "window/texts/visible_name.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
