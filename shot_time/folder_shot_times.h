@@ -44,7 +44,8 @@ class TShotTimeCache {
 public:
     struct TKey {
         std::uint64_t device = 0, inode = 0;
-        std::int64_t size = 0, modified = 0; // nanoseconds
+        std::int64_t size = 0;     // bytes
+        std::int64_t modified = 0; // nanoseconds since the epoch
         bool operator==(const TKey&) const = default;
     };
     bool Find(const TKey& key, TShotDate& date) const;

@@ -3,8 +3,9 @@
 // runs its jobs one after another on one thread of its own. The window's threads start here,
 // the run's and the start's repair included; only the date readers' helpers start in
 // shot_time/folder_shot_times.cpp, a library without Qt, and fall back the same way as
-// RunInParallel. A folder that never answers holds only its own thread: the dialog never waits
-// for it, and a result that comes after its receiver has gone is dropped.
+// RunInParallel (the engine's own helpers start in the engine). A folder that never answers holds
+// only its own thread: the dialog never waits for it, and a result that comes after its receiver
+// has gone is dropped.
 #pragma once
 
 #include <QObject>
