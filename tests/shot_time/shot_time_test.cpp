@@ -632,9 +632,10 @@ TEST(ShotTime, aFolderIsReadAllWhereNoMoreThreadsCanBeStarted) {
     const TScratchFolder folder;
     constexpr std::uint32_t kFiles = 300;
     TShotRequest request;
-    for (std::uint32_t i = 0; i < kFiles; ++i)
-        request.Add(
-            i, folder.Write(std::to_string(i) + ".jpg", JpegShot(Shot("2021:05:06 07:08:09"))));
+    for (std::uint32_t i = 0; i < kFiles; ++i) {
+        const std::string name = std::to_string(i) + ".jpg";
+        request.Add(i, folder.Write(name, JpegShot(Shot("2021:05:06 07:08:09"))));
+    }
     TShotTimeCache cache;
     TShotReadProgress progress;
     std::mutex lock;
