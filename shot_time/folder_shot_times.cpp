@@ -9,7 +9,8 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <thread>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -88,6 +89,10 @@ std::size_t TShotTimeCache::Size() const {
     return size;
 }
 
+std::thread StartShotReader(std::function<void()> work) {
+    return std::thread(std::move(work));
+}
+
 unsigned ShotReadThreadsFor(long type) {
     // Not all of these are in every kernel's headers.
     constexpr long kExfat = 0x2011BAB0, kNtfs = 0x5346544E, kNtfs3 = 0x7366746E, kFuse = 0x65735546,
@@ -117,7 +122,7 @@ unsigned ShotReadThreadsFor(long type) {
 void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShotTimeCache& cache,
                    TShotReadProgress& progress,
                    const std::function<void(std::vector<TShotResult>)>& deliver,
-                   unsigned threadsAtMost) {
+                   unsigned threadsAtMost, const TShotThreadStart& start) {
     const TFileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct statfs fileSystem {};
     const unsigned threads =
@@ -171,8 +176,15 @@ void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShot
             deliver(std::move(batch));
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < count; ++t)
-        helpers.emplace_back(work);
+    // Room for all of them first: a started thread is never dropped unjoined by a growing vector.
+    helpers.reserve(count - 1);
+    try {
+        for (unsigned t = 1; t < count; ++t)
+            helpers.push_back(start(work));
+    } catch (const std::system_error&) {
+        // No thread to be had: every thread takes its files from `next`, so this one and those
+        // started read them all.
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -43,7 +44,8 @@ class TShotTimeCache {
 public:
     struct TKey {
         std::uint64_t device = 0, inode = 0;
-        std::int64_t size = 0, modified = 0; // nanoseconds
+        std::int64_t size = 0;     // bytes
+        std::int64_t modified = 0; // nanoseconds since the epoch
         bool operator==(const TKey&) const = default;
     };
     bool Find(const TKey& key, TShotDate& date) const;
@@ -75,13 +77,19 @@ struct TShotReadProgress {
     std::atomic<unsigned> threads{0}; // as chosen for the folder, once it is open
 };
 
+// Starts a reading thread that runs `work`, as std::thread does: std::system_error where the
+// system gives no thread.
+using TShotThreadStart = std::function<std::thread(std::function<void()>)>;
+std::thread StartShotReader(std::function<void()> work);
+
 // Reads every requested file of `folder`; `deliver` gets the dates in batches, from the
 // reading threads, until `stop` is set. Returns when all is read or stopped. `threadsAtMost`
-// (0: no limit) bounds what the file system's type allows.
+// (0: no limit) bounds what the file system's type allows. The helpers come from `start`;
+// where fewer can be had, the caller's thread and those started read all the files.
 void ReadShotTimes(const std::string& folder, const TShotRequest& request, TShotTimeCache& cache,
                    TShotReadProgress& progress,
                    const std::function<void(std::vector<TShotResult>)>& deliver,
-                   unsigned threadsAtMost = 0);
+                   unsigned threadsAtMost = 0, const TShotThreadStart& start = StartShotReader);
 
 // For tests: called on a reading thread before a file whose date is not kept is read; it may
 // block.

@@ -1,8 +1,8 @@
 #include "window/start_recovery.h"
 
 #include "window/main_window.h"
-#include "window/open_dialog/off_gui_thread.h"
 #include "window/run/recovery_message.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

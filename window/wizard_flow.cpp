@@ -164,14 +164,14 @@ void ShowFinishPage(TForm1& form) {
     form.Label7->setVisible(refused);
     form.SpeedButton8->setVisible(refused);
     if (stopped) {
-        form.Label8->setText(QStringLiteral("Не тронуты: %1 из %2")
-                                 .arg(SelectionCount - visited)
-                                 .arg(SelectionCount));
+        form.UntouchedLine->setText(QStringLiteral("Не тронуты: %1 из %2")
+                                        .arg(SelectionCount - visited)
+                                        .arg(SelectionCount));
         // In the refusal line's place, or under it.
-        form.Label8->move(form.Label7->x(),
-                          refused ? form.Label7->geometry().bottom() + 1 : form.Label7->y());
+        form.UntouchedLine->move(form.Label7->x(),
+                                 refused ? form.Label7->geometry().bottom() + 1 : form.Label7->y());
     }
-    form.Label8->setVisible(stopped);
+    form.UntouchedLine->setVisible(stopped);
     // Under the buttons: the run had no journal, so a crash would have left its files between
     // two steps for good; the card did not confirm the renames, whose journal waits for it.
     QStringList underButtons;

@@ -3,6 +3,7 @@
 // regular, and many files read at once from several threads. The local time zone is
 // Europe/Berlin, whose summer time tells a local clock from UTC and from a fixed offset.
 #include "shot_time/civil_time.h"
+#include "shot_time/folder_shot_times.h"
 #include "shot_time/shot_time.h"
 #include "shot_time/shot_time_names.h"
 #include "shot_time_fixtures.h"
@@ -22,7 +23,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -621,6 +624,44 @@ TEST(ShotTime, tenThousandFilesReadFromFourThreadsEachGetTheirOwnDate) {
         reader.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+// Where the system gives fewer threads than the folder would take (here one helper, then
+// none), the reading thread reads what the helpers that started leave: each file once.
+TEST(ShotTime, aFolderIsReadAllWhereNoMoreThreadsCanBeStarted) {
+    const TScratchFolder folder;
+    constexpr std::uint32_t kFiles = 300;
+    TShotRequest request;
+    for (std::uint32_t i = 0; i < kFiles; ++i) {
+        const std::string name = std::to_string(i) + ".jpg";
+        request.Add(i, folder.Write(name, JpegShot(Shot("2021:05:06 07:08:09"))));
+    }
+    TShotTimeCache cache;
+    TShotReadProgress progress;
+    std::mutex lock;
+    std::vector<int> delivered(kFiles);
+    int dated = 0;
+    unsigned starts = 0;
+    ReadShotTimes(
+        folder.Path(), request, cache, progress,
+        [&](std::vector<TShotResult> dates) {
+            const std::lock_guard hold(lock);
+            for (const TShotResult& result : dates) {
+                ++delivered.at(result.index);
+                dated += result.date.state == TShotDate::Dated;
+            }
+        },
+        0,
+        [&](std::function<void()> work) {
+            if (++starts > 1)
+                throw std::system_error(EAGAIN, std::generic_category(), "pthread_create");
+            return std::thread(std::move(work));
+        });
+    EXPECT_EQ(progress.done, kFiles);
+    EXPECT_EQ(dated, static_cast<int>(kFiles));
+    EXPECT_EQ(std::count(delivered.begin(), delivered.end(), 1), kFiles);
+    // The folder's file system asks for four on a local disk: one started, one refused.
+    EXPECT_EQ(starts, std::min(progress.threads.load() - 1, 2u));
 }
 
 // The moment of a local clock is what mktime makes of it, also where the thread has just

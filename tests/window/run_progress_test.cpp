@@ -111,7 +111,7 @@ private slots:
         progress_->Start(ThreeFiles(), *report_);
         QTRY_VERIFY(progress_->Dialog() && progress_->Dialog()->isVisible());
         QVERIFY(progress_->Dialog()->labelText().contains(QStringLiteral("\n") + kWriting));
-        QVERIFY(!progress_->Stalled());
+        QVERIFY(!Lines().contains(kStalled));
     }
 
     // No file comes during a write-out, and the card is not stalled for it before kWriteOutMs;
@@ -135,9 +135,8 @@ private slots:
         StartRun(3);
         report_->writingToCard = writing;
         After(100);
-        QVERIFY(!progress_->Stalled());
+        QVERIFY(!Lines().contains(kStalled));
         After(afterMs);
-        QCOMPARE(progress_->Stalled(), stalled);
         QCOMPARE(Lines().contains(kStalled), stalled);
         QCOMPARE(Lines().contains(kWriting), writing);
         // Every line whole on its own.
@@ -151,13 +150,11 @@ private slots:
         report_->writingToCard = true;
         After(100);
         After(TRunProgress::kWriteOutMs + 1);
-        QVERIFY(progress_->Stalled());
+        QVERIFY(Lines().contains(kStalled));
         report_->writingToCard = false;
         After(100);
-        QVERIFY(!progress_->Stalled());
         QVERIFY(!Lines().contains(kStalled));
         After(TRunProgress::kStalledMs + 1);
-        QVERIFY(progress_->Stalled());
         QVERIFY(Lines().contains(kStalled));
     }
 

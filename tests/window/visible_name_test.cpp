@@ -3,6 +3,7 @@
 // views decode it.
 #include "window/texts/visible_name.h"
 
+#include <QFile>
 #include <QTest>
 
 class VisibleNameTest : public QObject {
@@ -40,6 +41,17 @@ private slots:
             const std::string name = std::string("a") + char(code) + "b";
             QCOMPARE(VisibleNameText(name), QStringLiteral("a") + QChar(0x2400 + code) + "b");
         }
+    }
+
+    // The file views show the name as decoded and nothing else: its controls stay as they are.
+    void theViewsShowTheDecodedBytes() {
+        QCOMPARE(ShownName("Фото 1.jpg"), QStringLiteral("Фото 1.jpg"));
+        QCOMPARE(ShownName("a\nb.jpg"), QStringLiteral("a\nb.jpg"));
+        QCOMPARE(ShownName("a\xff"
+                           "b"),
+                 QStringLiteral("a\uFFFDb"));
+        QCOMPARE(ShownName("/media/карта/DCIM"), QFile::decodeName("/media/карта/DCIM"));
+        QCOMPARE(VisibleNameText("a\nb"), WithVisibleControls(ShownName("a\nb")));
     }
 };
 

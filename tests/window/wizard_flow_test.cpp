@@ -905,7 +905,7 @@ private slots:
         if (!line.isEmpty())
             QCOMPARE(form_->Label7->text(), QString(line).replace("%v", QString::number(visited)));
         // The files never reached: every chosen file that kept its name and was not visited.
-        QCOMPARE(form_->Label8->isVisible(), stopped);
+        QCOMPARE(form_->UntouchedLine->isVisible(), stopped);
         if (stopped) {
             QVERIFY2(visited > 0 && visited < files, qPrintable(QString::number(visited)));
             int untouched = 0;
@@ -915,17 +915,17 @@ private slots:
             }
             const int refused = int(form_->LastReport->refusals.size());
             QCOMPARE(untouched, files - visited + refused);
-            QCOMPARE(form_->Label8->text(),
+            QCOMPARE(form_->UntouchedLine->text(),
                      QString("Не тронуты: %1 из %2").arg(files - visited).arg(files));
             // Under «Всего переименовано:», and under the refusal line when there is one; both
             // above the buttons.
-            const QRect told = form_->Label8->geometry();
+            const QRect told = form_->UntouchedLine->geometry();
             QVERIFY(told.top() > form_->Label5->geometry().bottom());
             if (!line.isEmpty())
                 QVERIFY(told.top() > form_->Label7->geometry().bottom());
             QVERIFY(told.bottom() < form_->SpeedButton3->geometry().top());
-            QVERIFY(form_->Label8->fontMetrics().horizontalAdvance(form_->Label8->text()) <=
-                    told.width());
+            QVERIFY(form_->UntouchedLine->fontMetrics().horizontalAdvance(
+                        form_->UntouchedLine->text()) <= told.width());
         }
         // The folder is made again for the checks of the end.
         QDir().mkpath(folder_->path());
@@ -1235,9 +1235,9 @@ private slots:
         QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
         QCOMPARE(form_->Label6->text(), stopped ? "1" : "3");
         QVERIFY(!form_->Label7->isVisible());
-        QCOMPARE(form_->Label8->isVisible(), stopped);
+        QCOMPARE(form_->UntouchedLine->isVisible(), stopped);
         if (stopped)
-            QCOMPARE(form_->Label8->text(), QStringLiteral("Не тронуты: 2 из 3"));
+            QCOMPARE(form_->UntouchedLine->text(), QStringLiteral("Не тронуты: 2 из 3"));
         QVERIFY(form_->SpeedButton3->isVisible());
         QCOMPARE(form_->JournalLine->isVisible(), !lines.isEmpty());
         if (lines.isEmpty())

@@ -1,7 +1,7 @@
 #include "window/open_dialog/dialog_settings.h"
 
 #include "window/open_dialog/folder_model.h"
-#include "window/open_dialog/off_gui_thread.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QCoreApplication>
 #include <QSettings>

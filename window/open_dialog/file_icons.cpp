@@ -1,7 +1,8 @@
 #include "window/open_dialog/file_icons.h"
 
+#include "window/texts/visible_name.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QStyle>
@@ -10,8 +11,7 @@ QIcon FileTypeIcon(const std::string& name) {
     static const QMimeDatabase types;
     static QHash<QString, QIcon> byType;
     // By the name's globs only: no stat, no read of the contents.
-    const QMimeType type =
-        types.mimeTypeForFile(QFile::decodeName(name.c_str()), QMimeDatabase::MatchExtension);
+    const QMimeType type = types.mimeTypeForFile(ShownName(name), QMimeDatabase::MatchExtension);
     const auto known = byType.constFind(type.name());
     if (known != byType.constEnd())
         return *known;

@@ -3,7 +3,8 @@
 // the bytes when it is needed, so that a listing holds each name once.
 #pragma once
 
-#include <QFile>
+#include "window/texts/visible_name.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -17,5 +18,5 @@ struct TFolderEntry {
     bool isHidden = false;     // the name begins with a dot
 
     // Bytes that are not UTF-8 show as replacement characters.
-    QString ShownName() const { return QFile::decodeName(name.c_str()); }
+    QString ShownName() const { return ::ShownName(name); }
 };

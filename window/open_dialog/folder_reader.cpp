@@ -1,7 +1,7 @@
 #include "window/open_dialog/folder_reader.h"
 
 #include "window/open_dialog/natural_order.h"
-#include "window/open_dialog/off_gui_thread.h"
+#include "window/threads/off_gui_thread.h"
 
 #include "handles/directory_stream.h"
 

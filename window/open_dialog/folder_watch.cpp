@@ -1,6 +1,7 @@
 #include "window/open_dialog/folder_watch.h"
 
-#include <QFile>
+#include "window/texts/visible_name.h"
+
 #include <QFileSystemWatcher>
 #include <QTimer>
 
@@ -21,7 +22,7 @@ TFolderWatch::TFolderWatch(QObject* parent) : QObject(parent) {
 void TFolderWatch::Watch(const std::string& folder) {
     Stop();
     if (!folder.empty())
-        watcher_->addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+        watcher_->addPath(ShownName(folder));
 }
 
 void TFolderWatch::Stop() {

@@ -1,6 +1,8 @@
 #include "window/open_dialog/name_filter.h"
 
-#include <QFile>
+#include "window/texts/visible_name.h"
+
+#include <QList>
 
 namespace {
 
@@ -43,5 +45,5 @@ TNameFilter::TNameFilter(const QString& pattern) : pattern_(pattern), folded_(Fo
 bool TNameFilter::Matches(const std::string& name) const {
     if (!IsOn())
         return true;
-    return Match(folded_, Folded(QFile::decodeName(name.c_str())));
+    return Match(folded_, Folded(ShownName(name)));
 }

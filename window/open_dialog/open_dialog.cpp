@@ -1,6 +1,7 @@
 #include "window/open_dialog/open_dialog.h"
 
 #include "window/open_dialog/open_dialog_window.h"
+#include "window/texts/visible_name.h"
 
 #include "engine/rename_batch.h"
 
@@ -28,7 +29,7 @@ bool TOpenDialog::Execute() {
         return false;
     Files.reserve(static_cast<qsizetype>(encoded_.size()));
     for (const std::string& path : encoded_)
-        Files << QFile::decodeName(QByteArray::fromStdString(path));
+        Files << ShownName(path);
     folders_ = HoldFolders(encoded_);
     return true;
 }

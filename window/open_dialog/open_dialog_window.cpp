@@ -1,5 +1,6 @@
 #include "window/open_dialog/open_dialog_window.h"
 
+#include "window/fit/window_fit.h"
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/column_widths.h"
 #include "window/open_dialog/dialog_settings.h"
@@ -10,7 +11,6 @@
 #include "window/open_dialog/folder_reader.h"
 #include "window/open_dialog/folder_watch.h"
 #include "window/open_dialog/name_filter.h"
-#include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/path_bar.h"
 #include "window/open_dialog/places_panel.h"
 #include "window/open_dialog/shot_time_loader.h"
@@ -19,7 +19,8 @@
 #include "window/open_dialog/typed_choice.h"
 #include "window/open_dialog/view_place.h"
 #include "window/texts/system_error_text.h"
-#include "window/fit/window_fit.h"
+#include "window/texts/visible_name.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -45,10 +46,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString Shown(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 std::string HomeFolder() {
     return QFile::encodeName(QDir::homePath()).toStdString();
@@ -233,7 +230,6 @@ void TOpenDialogWindow::Connect() {
             Confirm();
         }
     });
-
 }
 
 TOpenDialogWindow::~TOpenDialogWindow() {
@@ -378,7 +374,7 @@ void TOpenDialogWindow::LeaveFailedFolder(const TReadJob& job, int error) {
         error == ENOENT || error == ENOTDIR
             ? QStringLiteral("Папка не найдена.")
             : QStringLiteral("Папку не удалось прочитать: %1.").arg(SystemErrorText(error));
-    Warn(QStringLiteral("%1\n%2").arg(Shown(failed), why));
+    Warn(QStringLiteral("%1\n%2").arg(ShownName(failed), why));
 }
 
 bool TOpenDialogWindow::IsReadingShotTimes() const {
@@ -554,7 +550,8 @@ void TOpenDialogWindow::ShowVolumeGone(const std::string& volume, const std::str
         return; // the user has gone elsewhere meanwhile
     OpenFolder(nearest, false);
     Warn(QStringLiteral("Носитель «%1» больше не доступен: папка\n%2\nпропала. Показана папка %3.")
-             .arg(Shown(volume.substr(volume.rfind('/') + 1)), Shown(gone), Shown(nearest)));
+             .arg(ShownName(volume.substr(volume.rfind('/') + 1)), ShownName(gone),
+                  ShownName(nearest)));
 }
 
 void TOpenDialogWindow::Warn(const QString& text) {

@@ -2,8 +2,9 @@
 
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/folder_reader.h"
-#include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/typed_choice.h"
+#include "window/texts/visible_name.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -19,10 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString Shown(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 QToolButton* MakeToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon,
                             const QString& text, const QString& tip) {
@@ -152,7 +149,7 @@ bool TPathBar::eventFilter(QObject* watched, QEvent* event) {
 
 void TPathBar::ShowFolderInBox() {
     completer_->popup()->hide();
-    box_->setText(Shown(folder_));
+    box_->setText(ShownName(folder_));
 }
 
 void TPathBar::GoToTyped() {
@@ -187,7 +184,7 @@ void TPathBar::UpdateCompletion(const QString& text) {
 void TPathBar::ShowCompletions(const QString& folderText, const std::vector<std::string>& names) {
     QStringList paths;
     for (const std::string& name : names)
-        paths << folderText + Shown(name) + QLatin1Char('/');
+        paths << folderText + ShownName(name) + QLatin1Char('/');
     paths.sort();
     completions_->setStringList(paths);
     if (box_->hasFocus() && box_->text().startsWith(folderText)) {

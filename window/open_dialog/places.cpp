@@ -3,6 +3,7 @@
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/size_text.h"
 #include "window/open_dialog/user_volumes.h"
+#include "window/texts/visible_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +28,6 @@ std::string Bytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QString Shown(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
 std::string UserName() {
     if (const passwd* user = getpwuid(getuid()))
         return user->pw_name;
@@ -41,7 +38,7 @@ std::string UserName() {
 std::map<std::string, std::string> ReadUserDirs(const std::string& home) {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = Shown(home) + QStringLiteral("/.config");
+        config = ShownName(home) + QStringLiteral("/.config");
     std::ifstream file(Bytes(config) + "/user-dirs.dirs");
     return ParseUserDirs({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()},
                          home);
@@ -77,7 +74,7 @@ TPlaces ReadPlaces() {
     TPlaces result;
     const std::string home = Bytes(QDir::homePath());
     result.places.push_back(
-        {QStringLiteral("Домашняя папка"), home, Shown(home), QStyle::SP_DirHomeIcon});
+        {QStringLiteral("Домашняя папка"), home, ShownName(home), QStyle::SP_DirHomeIcon});
     const std::map<std::string, std::string> userDirs = ReadUserDirs(home);
     for (const auto& [location, key] : {std::pair{QStandardPaths::DesktopLocation, "DESKTOP"},
                                         std::pair{QStandardPaths::DocumentsLocation, "DOCUMENTS"},
@@ -93,9 +90,9 @@ TPlaces ReadPlaces() {
         // would say «Фильмы»); Qt's name only for a folder it found by its default.
         const auto named = userDirs.find(key);
         const QString name = named != userDirs.end() && named->second == folder
-                                 ? Shown(folder.substr(folder.rfind('/') + 1))
+                                 ? ShownName(folder.substr(folder.rfind('/') + 1))
                                  : QStandardPaths::displayName(location);
-        result.places.push_back({name, folder, Shown(folder), QStyle::SP_DirIcon});
+        result.places.push_back({name, folder, ShownName(folder), QStyle::SP_DirIcon});
     }
     result.places.push_back(
         {QStringLiteral("Файловая система"), "/", QStringLiteral("/"), QStyle::SP_ComputerIcon});
@@ -106,11 +103,11 @@ TPlaces ReadPlaces() {
     for (const TMount& mount : mounts)
         result.mountPoints.push_back(mount.mountPoint);
     for (const TMount& mount : UserVolumes(mounts, UserName(), getuid(), home)) {
-        const QStorageInfo volume(Shown(mount.mountPoint));
+        const QStorageInfo volume(ShownName(mount.mountPoint));
         QString name = volume.isValid() ? volume.displayName() : QString();
-        if (name.isEmpty() || name == Shown(mount.mountPoint))
-            name = Shown(mount.mountPoint.substr(mount.mountPoint.rfind('/') + 1));
-        QString tip = Shown(mount.mountPoint);
+        if (name.isEmpty() || name == ShownName(mount.mountPoint))
+            name = ShownName(mount.mountPoint.substr(mount.mountPoint.rfind('/') + 1));
+        QString tip = ShownName(mount.mountPoint);
         if (volume.isValid() && volume.isReady()) {
             tip += QStringLiteral("\nСвободно %1 из %2")
                        .arg(SizeText(volume.bytesAvailable()), SizeText(volume.bytesTotal()));

@@ -1,8 +1,8 @@
 #include "window/open_dialog/places_panel.h"
 
 #include "window/open_dialog/byte_path.h"
-#include "window/open_dialog/off_gui_thread.h"
 #include "window/open_dialog/places.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QKeyEvent>
 #include <QSocketNotifier>

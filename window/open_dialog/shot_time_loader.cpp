@@ -2,12 +2,10 @@
 
 #include "shot_time/folder_shot_times.h"
 #include "window/open_dialog/folder_model.h"
-#include "window/open_dialog/off_gui_thread.h"
+#include "window/threads/off_gui_thread.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -168,27 +166,19 @@ void TShotTimeLoader::Start(TShotRequest request, bool all) {
     job->all = all;
     job->listing = listing_;
     job_ = job;
-    // The batches come through Qt's queued calls to the application object, as the end does
-    // in RunOffGuiThread; the guard is made and read on the GUI thread only.
-    auto guard = std::make_shared<QPointer<TShotTimeLoader>>(this);
+    // The batches come back as the end does, and are dropped with the loader.
     RunOffGuiThread(
         this,
-        [job, guard, cache = cache_, folder = folder_, request = std::move(request)] {
+        [this, job, receiver = TGuiReceiver(this), cache = cache_, folder = folder_,
+         request = std::move(request)] {
             ReadShotTimes(folder, request, *cache, job->progress,
                           [&](std::vector<TShotResult> dates) {
                               const std::lock_guard lock(job->lock);
                               job->pending.insert(job->pending.end(), dates.begin(), dates.end());
-                              QCoreApplication* application = QCoreApplication::instance();
-                              if (job->posted || !application)
+                              if (job->posted)
                                   return;
                               job->posted = true;
-                              QMetaObject::invokeMethod(
-                                  application,
-                                  [guard, job] {
-                                      if (*guard)
-                                          (*guard)->TakeBatches(job);
-                                  },
-                                  Qt::QueuedConnection);
+                              receiver.Post([this, job] { TakeBatches(job); });
                           });
             return job->progress.done.load();
         },

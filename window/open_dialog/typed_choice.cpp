@@ -3,7 +3,7 @@
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/file_name_text.h"
 #include "window/open_dialog/folder_model.h"
-#include "window/open_dialog/off_gui_thread.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QDir>
 #include <QFile>

@@ -71,9 +71,10 @@ QString FolderSection(const TFolderRepair& folder) {
                                "проверьте носитель (fsck) прежде чем удалять какое-либо из них "
                                "(%1):")
                     .arg(folder.doubled.size());
-        for (const TRepairedFile& file : folder.doubled)
+        for (const TRepairedFile& file : folder.doubled) {
             text += QStringLiteral("\n%1 → %2")
                         .arg(VisibleNameText(file.before), VisibleNameText(file.after));
+        }
     }
     if (!folder.missing.empty()) {
         text += QStringLiteral("\n") +

@@ -38,9 +38,6 @@ public:
 
     // Null until the dialog has come.
     QProgressDialog* Dialog() const { return dialog_; }
-    // No file has come for kStalledMs, or the write-out has gone on for kWriteOutMs: the medium
-    // does not answer.
-    bool Stalled() const { return stalled_; }
 
     // Reads the report and brings the dialog up to date; the poll timer calls it every 100 ms.
     void Poll();
@@ -82,6 +79,8 @@ private:
     std::int64_t lastAnswerAt_ = 0;
     // When the stop was first seen; -1 before it.
     std::int64_t stopSeenAt_ = -1;
+    // No file has come for kStalledMs, or the write-out has gone on for kWriteOutMs: the medium
+    // does not answer.
     bool stalled_ = false;
     bool stuckTold_ = false;
 };

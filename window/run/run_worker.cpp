@@ -1,5 +1,7 @@
 #include "window/run/run_worker.h"
 
+#include "window/threads/off_gui_thread.h"
+
 #include <QObject>
 
 #include <utility>
@@ -15,15 +17,14 @@ void TRunWorker::Start(std::function<void(TRunReport&)> run, QObject* context,
                        std::function<void()> ended) {
     error_ = nullptr;
     report_ = std::make_unique<TRunReport>();
-    thread_ = std::thread([this, run = std::move(run), context, ended = std::move(ended),
-                           &report = *report_]() mutable {
+    thread_ = StartThread([this, run = std::move(run), receiver = TGuiReceiver(context),
+                           ended = std::move(ended), &report = *report_]() mutable {
         try {
             run(report);
         } catch (...) {
             error_ = std::current_exception();
         }
-        // Qt's queued call, the one way back to the window's thread, as the folder reader's.
-        QMetaObject::invokeMethod(context, std::move(ended), Qt::QueuedConnection);
+        receiver.Post(std::move(ended));
     });
 }
 

@@ -21,8 +21,8 @@ public:
     ~TRunWorker();
 
     // Starts `run` on the worker with a fresh report; once it has returned, `ended` is called
-    // on the thread of `context`, between two of its events, and then calls Finish. `context`
-    // outlives the worker.
+    // on the GUI thread, between two of its events, and then calls Finish. `context`, an object
+    // of the GUI thread, outlives the worker.
     void Start(std::function<void(TRunReport&)> run, QObject* context, std::function<void()> ended);
 
     // From Start until Finish.

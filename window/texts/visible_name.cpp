@@ -21,6 +21,10 @@ QString WithVisibleControls(const QString& text) {
     return shown;
 }
 
+QString ShownName(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
 QString VisibleNameText(const std::string& bytes) {
-    return WithVisibleControls(QFile::decodeName(QByteArray::fromStdString(bytes)));
+    return WithVisibleControls(ShownName(bytes));
 }

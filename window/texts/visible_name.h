@@ -1,4 +1,5 @@
-// Names and paths as the program's texts show them: one line each, whatever bytes they hold.
+// Names and paths as the program shows them: in the file views as their bytes decode, in the
+// messages on one line each, whatever bytes they hold.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,9 @@
 // and cannot pass for two names, or for a line of the message around it.
 QString WithVisibleControls(const QString& text);
 
-// A name or path as the file system holds it, decoded as the file views decode it, with its
-// control characters visible.
+// A name or path as the file system holds it, decoded as the file views show it: as QFile
+// decodes the file system's bytes (UTF-8; bytes that are not UTF-8 as replacement characters).
+QString ShownName(const std::string& bytes);
+
+// ShownName with its control characters visible, for messages.
 QString VisibleNameText(const std::string& bytes);

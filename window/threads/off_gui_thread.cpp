@@ -1,22 +1,37 @@
-#include "window/open_dialog/off_gui_thread.h"
+#include "window/threads/off_gui_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <system_error>
 #include <vector>
 
 // Plain threads: Qt's QThread::create brings std::future, and with it a need of the dynamic
 // loader's thread-local storage, into the program.
-void StartOffGuiThread(std::function<void()> work) {
-    std::thread(std::move(work)).detach();
+std::thread StartThread(std::function<void()> work) {
+    return std::thread(std::move(work));
 }
 
-void RunInParallel(unsigned parts, const std::function<void(unsigned part)>& work) {
+void StartOffGuiThread(std::function<void()> work) {
+    StartThread(std::move(work)).detach();
+}
+
+void RunInParallel(unsigned parts, const std::function<void(unsigned part)>& work,
+                   const TThreadStart& start) {
     std::vector<std::thread> helpers;
-    for (unsigned part = 1; part < parts; ++part)
-        helpers.emplace_back(work, part);
+    // Room for all of them first: a started thread is never dropped unjoined by a growing vector.
+    helpers.reserve(parts > 0 ? parts - 1 : 0);
+    unsigned part = 1;
+    try {
+        for (; part < parts; ++part)
+            helpers.push_back(start([&work, part] { work(part); }));
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts from `part` on run here.
+    }
     if (parts > 0)
         work(0);
+    for (; part < parts; ++part)
+        work(part);
     for (std::thread& helper : helpers)
         helper.join();
 }

@@ -1,8 +1,11 @@
-// The one way the dialog's work leaves the GUI thread: a thread per job whose result is handed
+// The one way the window's work leaves the GUI thread: a thread per job whose result is handed
 // back to the GUI thread, a job split over a few threads that are waited for, and a queue that
-// runs its jobs one after another on one thread of its own. Every thread of the dialog starts in
-// off_gui_thread.cpp. A folder that never answers holds only its own thread: the dialog never
-// waits for it, and a result that comes after its receiver has gone is dropped.
+// runs its jobs one after another on one thread of its own. The window's threads start here,
+// the run's and the start's repair included; only the date readers' helpers start in
+// shot_time/folder_shot_times.cpp, a library without Qt, and fall back the same way as
+// RunInParallel (the engine's own helpers start in the engine). A folder that never answers holds
+// only its own thread: the dialog never waits for it, and a result that comes after its receiver
+// has gone is dropped.
 #pragma once
 
 #include <QObject>
@@ -16,12 +19,19 @@
 #include <thread>
 #include <utility>
 
+// Starts a thread that runs `work`, as std::thread does: std::system_error where the system
+// gives no thread.
+using TThreadStart = std::function<std::thread(std::function<void()>)>;
+std::thread StartThread(std::function<void()> work);
+
 // Runs `work` on a thread of its own, which nobody waits for.
 void StartOffGuiThread(std::function<void()> work);
 
 // Runs `work(part)` for every part in [0, parts), part 0 on the calling thread, the others on
-// threads of their own, and returns once all are done.
-void RunInParallel(unsigned parts, const std::function<void(unsigned part)>& work);
+// threads that `start` gives, and returns once all are done. Where no more threads are to be
+// had, the parts left run on the calling thread after part 0.
+void RunInParallel(unsigned parts, const std::function<void(unsigned part)>& work,
+                   const TThreadStart& start = StartThread);
 
 // A receiver as a worker thread may carry it: made on the GUI thread, it hands calls back to the
 // GUI thread's event loop, where they run only if the receiver still exists.
