@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -36,18 +37,43 @@ void RunInParallel(unsigned parts, const std::function<void(unsigned part)>& wor
         helper.join();
 }
 
+namespace {
+
+// A thread that nobody waits for may post as the process ends, while the application object is
+// being destroyed: a places read still under way when the dialog's benchmark returned crashed
+// there under load. The application's end marks it gone under the lock that every post holds,
+// so that no post begins on an application that is going.
+std::mutex ApplicationLock;
+const QCoreApplication* Registered = nullptr;
+const QCoreApplication* Gone = nullptr;
+
+void ForgetApplication() {
+    const std::lock_guard hold(ApplicationLock);
+    Gone = Registered;
+}
+
+} // namespace
+
 void TGuiReceiver::Post(std::function<void()> call) const {
+    const std::lock_guard hold(ApplicationLock);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application == Gone)
+        return;
+    if (application != Registered) {
+        Registered = application;
+        Gone = nullptr;
+        // Called by the application's destructor before anything of it goes.
+        qAddPostRoutine(ForgetApplication);
+    }
     // Qt's queued call to the application object, which outlives every dialog: the call is
     // taken in the GUI thread's event loop, as every other event.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [guard = guard_, call = std::move(call)] {
-                if (*guard)
-                    call();
-            },
-            Qt::QueuedConnection);
-    }
+    QMetaObject::invokeMethod(
+        application,
+        [guard = guard_, call = std::move(call)] {
+            if (*guard)
+                call();
+        },
+        Qt::QueuedConnection);
 }
 
 TSerialQueue::~TSerialQueue() {
