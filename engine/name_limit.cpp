@@ -5,11 +5,8 @@
 #include "engine/rename_in_place.h"
 
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -26,10 +23,8 @@ bool FuseCountsUtf16(std::string_view mountType) {
 
 // The mount table's type of the mount of `device`; empty when it is not there.
 std::string MountTypeOf(dev_t device) {
-    std::ifstream table("/proc/self/mountinfo");
-    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    for (const TMount& mount : ParseMountInfo(
-             {std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()})) {
+    const std::string wanted = DeviceNumbers(device);
+    for (const TMount& mount : ReadMountTable()) {
         if (mount.device == wanted) {
             return mount.fsType;
         }

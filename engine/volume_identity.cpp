@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -18,16 +15,6 @@
 // Past the table of system calls: the mount table, the udev links and the device's first
 // sectors are the kernel's and the volume's own, not a folder the runs touch.
 namespace {
-
-std::vector<TMount> Mounts() {
-    std::ifstream table("/proc/self/mountinfo");
-    return ParseMountInfo(
-        {std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()});
-}
-
-std::string DeviceNumbers(dev_t device) {
-    return std::to_string(major(device)) + ":" + std::to_string(minor(device));
-}
 
 // The path of the device file `source` stands for, links followed; empty if there is none.
 std::string RealPath(const std::string& source) {
@@ -171,7 +158,7 @@ TVolume VolumeOfSource(const std::string& source) {
 
 TVolume VolumeOf(dev_t device) {
     const std::string wanted = DeviceNumbers(device);
-    for (const TMount& mount : Mounts()) {
+    for (const TMount& mount : ReadMountTable()) {
         if (mount.device == wanted) {
             return VolumeOfSource(mount.source);
         }
@@ -191,7 +178,7 @@ std::string PathOfDescriptor(int descriptor) {
 std::string PathWithinVolume(const std::string& folderPath, dev_t device) {
     const std::string wanted = DeviceNumbers(device);
     const TMount* best = nullptr;
-    const std::vector<TMount> mounts = Mounts(); // `best` points into it after the loop
+    const std::vector<TMount> mounts = ReadMountTable(); // `best` points into it after the loop
     for (const TMount& mount : mounts) {
         const std::string& point = mount.mountPoint;
         const bool holds =
@@ -217,7 +204,7 @@ std::vector<std::string> FoldersOnVolume(const std::string& identity, const std:
     if (identity.empty() || within.empty()) {
         return folders;
     }
-    for (const TMount& mount : Mounts()) {
+    for (const TMount& mount : ReadMountTable()) {
         const std::string root = mount.root == "/" ? "" : mount.root;
         if (within.compare(0, root.size(), root) != 0 ||
             (within.size() > root.size() && !root.empty() && within[root.size()] != '/')) {
