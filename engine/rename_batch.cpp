@@ -191,7 +191,7 @@ private:
         }
         auto& folder = byIdentity_[{status.st_dev, status.st_ino}];
         if (!folder) {
-            TFileDescriptor handle(fcntl(opened.Get(), F_DUPFD_CLOEXEC, 0));
+            TFileDescriptor handle = opened.Duplicate();
             folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
             TFolderState& state = states_[folder.get()];
             state.handle = std::move(handle);

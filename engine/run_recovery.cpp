@@ -70,7 +70,7 @@ class TRepair {
 public:
     TRepair(int folder, const TRunJournal& journal, TFolderRepair& result)
         : folder_(folder), journal_(journal), result_(result),
-          renameFolder_(TFileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0)), 0) {}
+          renameFolder_(DuplicateDescriptor(folder), 0) {}
 
     TRepairOutcome Run() {
         if (!ReadNames()) {
