@@ -1,5 +1,6 @@
 #include "engine/volume_identity.h"
 
+#include "engine/file_system_kind.h"
 #include "engine/mount_table.h"
 #include "handles/directory_stream.h"
 
@@ -121,7 +122,7 @@ TVolume OwnIdentity(const std::string& devicePath) {
         }
     }
     const unsigned char* super = head + 1024;
-    if (super[56] == 0x53 && super[57] == 0xEF) {
+    if ((super[56] | (super[57] << 8)) == kExtMagic) {
         char uuid[40];
         const unsigned char* u = super + 104;
         std::snprintf(uuid, sizeof uuid,
