@@ -1,6 +1,7 @@
 #include "engine/rename_in_place.h"
 
 #include "engine/case_folding.h"
+#include "engine/case_probe.h"
 #include "engine/durable_renames.h"
 #include "engine/entry_names.h"
 #include "engine/passing_name.h"
@@ -418,11 +419,9 @@ int TRenameFolder::LearnCaseInPlace() {
     if (journalEveryRename) {
         MakeRenamesDurable(folder, dwCardSync);
     }
-    const std::string lower = PassingName("case-probe", processId_, ++serial);
-    std::string upper = lower;
-    for (char& c : upper) {
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    }
+    ++serial;
+    const std::string lower = CaseProbeName(processId_, serial);
+    const std::string upper = UpperCaseProbeName(processId_, serial);
     if (CreatePlaceholder(lower) != 0) {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/bounded_file.h"
 #include "engine/case_folding.h"
+#include "engine/case_probe.h"
 #include "engine/durable_renames.h"
 #include "engine/folder_within_time.h"
 #include "engine/passing_name.h"
@@ -130,21 +131,12 @@ private:
         return whole && 2 * there >= journal_.renames.size();
     }
 
-    // The empty file, named zelumbar-<pid>-<serial>-case-probe in either letter case, with which
-    // the journal's process learnt how the folder changes letter case: no file of the user's.
+    // The empty file with which the journal's process learnt how the folder changes letter
+    // case (case_probe.h): no file of the user's.
     void RemoveCaseProbes() {
-        const std::string prefix = "zelumbar-" + std::to_string(journal_.processId) + "-";
-        const std::string suffix = "-case-probe";
         std::vector<std::string> probes;
         for (const std::string& name : names_) {
-            std::string lower = name;
-            for (char& c : lower) {
-                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-            }
-            if (lower.size() > prefix.size() + suffix.size() && lower.rfind(prefix, 0) == 0 &&
-                lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                lower.find_first_not_of("0123456789", prefix.size()) ==
-                    lower.size() - suffix.size()) {
+            if (IsCaseProbeOf(name, journal_.processId)) {
                 probes.push_back(name);
             }
         }
