@@ -3,6 +3,7 @@
 #include "engine/file_system_kind.h"
 #include "engine/mount_table.h"
 #include "engine/rename_in_place.h"
+#include "engine/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,12 +104,13 @@ TNameLimit NameLimitOf(std::int64_t fsType, std::int64_t nameMax, std::string_vi
 
 TNameLimit FolderNameLimit(int folder) {
     struct statfs system {};
-    if (fstatfs(folder, &system) != 0) {
+    if (SystemCalls.fstatfs(folder, &system) != 0) {
         return {};
     }
     std::string mountType;
     struct stat status {};
-    if (static_cast<std::int64_t>(system.f_type) == kFuseMagic && fstat(folder, &status) == 0) {
+    if (static_cast<std::int64_t>(system.f_type) == kFuseMagic &&
+        SystemCalls.fstat(folder, &status) == 0) {
         mountType = MountTypeOf(status.st_dev);
     }
     return NameLimitOf(static_cast<std::int64_t>(system.f_type),
@@ -127,7 +129,8 @@ TNameLimit SelectionNameLimit(const TSelection& selection) {
     const std::string folderPath = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : path.substr(0, slash);
-    const TFileDescriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const TFileDescriptor folder(
+        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.Valid() ? FolderNameLimit(folder.Get()) : TNameLimit();
 }
 

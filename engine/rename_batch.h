@@ -21,7 +21,8 @@
 #include <string_view>
 #include <vector>
 
-// The chosen files: full paths in the order the dialog lists them, bytes as on disk (UTF-8).
+// The chosen files: full paths in the order the dialog lists them, the bytes of the names as on
+// disk, which need not be UTF-8 (a card written under another code page).
 struct TSelection {
     std::vector<std::string> paths;
     std::int32_t count = 0;
