@@ -12,25 +12,12 @@
 
 #include "engine/chosen_paths.h"
 #include "engine/run_report.h"
-#include "handles/file_descriptor.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The chosen files: full paths in the order the dialog lists them, the bytes of the names as on
-// disk, which need not be UTF-8 (a card written under another code page).
-struct TSelection {
-    std::vector<std::string> paths;
-    std::int32_t count = 0;
-    // The folder of each path, held open since the choice: the run renames in it, whatever
-    // the path names by then (a symbolic link repointed, another card mounted there). Empty,
-    // or a null entry: that folder is opened by its path when the run comes to it.
-    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
-};
 
 // Files visited by all runs since the start: raised by one as the first step for every file.
 extern std::int32_t ProcessedTotal;
