@@ -571,23 +571,83 @@ bool RefuseFor(TRefusal* refusal, std::string_view oldName, std::string_view new
 
 } // namespace
 
-bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
-                   TRefusal* refusal) {
-    if (!folder.descriptor_.Valid()) {
+bool TRenameFolder::Takes(std::string_view oldName, std::string_view newName, TRefusal* refusal) {
+    if (!descriptor_.Valid()) {
         // A path the engine cannot take (not a full path, a NUL byte in it) is no name refused.
-        return folder.folderError_ == EINVAL
-                   ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
-                   : RefuseFor(refusal, oldName, newName, folder.folderError_);
+        return folderError_ == EINVAL ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
+                                      : RefuseFor(refusal, oldName, newName, folderError_);
     }
-    if (folder.volumeGone_ != 0) {
-        return RefuseFor(refusal, oldName, newName, folder.volumeGone_);
+    if (volumeGone_ != 0) {
+        return RefuseFor(refusal, oldName, newName, volumeGone_);
     }
     if (!IsPlainName(oldName)) {
         return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
     }
     // Whatever the call, it would act on the file of the shorter name, which may be another.
-    if (LookedUpWithoutItsEnd(folder.descriptor_.Get(), oldName)) {
+    if (LookedUpWithoutItsEnd(descriptor_.Get(), oldName)) {
         return Refuse(refusal, oldName, newName, rfEndNotHeld, 0);
+    }
+    return true;
+}
+
+int TRenameFolder::Move(bool caseOnly) {
+    int error = 0;
+    if (caseOnly && ignoresCase_) {
+        error = ChangeCase(oldName_, newName_);
+    } else {
+        error = MoveNoReplace(oldName_, newName_);
+        if (error == EEXIST && caseOnly) {
+            error = MoveCaseOnly(oldName_, newName_);
+            // The new name was the file itself: the folder ignores letter case.
+            ignoresCase_ = error == 0;
+        }
+    }
+    if (error == ENODEV || error == EIO || error == ENOTCONN || error == ECONNABORTED) {
+        // The card pulled, the file system's process gone (measured on exFAT through FUSE:
+        // ECONNABORTED for the first call after it is killed, ENOTCONN from then on): every
+        // later call would fail the same way, one round trip or time-out each.
+        volumeGone_ = error;
+    }
+    return error;
+}
+
+std::string TRenameFolder::TakeEmptyLeft() {
+    std::string emptyLeftAs = std::move(emptyLeftAs_);
+    emptyLeftAs_.clear();
+    if (!emptyLeftAs.empty()) {
+        // An entry of that name now, whose name no later rename may take.
+        std::string emptyFolded;
+        FoldName(emptyLeftAs, emptyFolded);
+        index_.Add(emptyFolded);
+        holders_.Forget();
+    }
+    return emptyLeftAs;
+}
+
+bool TRenameFolder::RefuseMove(int error, std::string_view oldName, std::string_view wantedName,
+                               TRefusal* refusal, std::string holderName, std::string emptyLeftAs) {
+    if (leftAs_.empty()) {
+        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
+                      std::move(holderName), std::move(emptyLeftAs));
+    }
+    holders_.Forget();
+    // Neither brought on nor back: the file is an entry of that name now.
+    if (!leftUnderOldNameToo_) {
+        index_.Remove(oldFolded_);
+    }
+    leftUnderOldNameToo_ = false;
+    FoldName(leftAs_, newFolded_);
+    index_.Add(newFolded_);
+    std::string leftAs = std::move(leftAs_);
+    leftAs_.clear();
+    return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs),
+                  std::move(holderName), std::move(emptyLeftAs));
+}
+
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
+                   TRefusal* refusal) {
+    if (!folder.Takes(oldName, newName, refusal)) {
+        return false;
     }
     const std::string_view wantedName = newName;
     // A name given back unchanged is no new name: "notes." stays as it is.
@@ -624,50 +684,12 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     if (folder.journalEveryRename) {
         folder.TwoStepsAhead();
     }
-    int error = 0;
-    if (caseOnly && folder.ignoresCase_) {
-        error = folder.ChangeCase(folder.oldName_, folder.newName_);
-    } else {
-        error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
-        if (error == EEXIST && caseOnly) {
-            error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
-            // The new name was the file itself: the folder ignores letter case.
-            folder.ignoresCase_ = error == 0;
-        }
-    }
-    if (error == ENODEV || error == EIO || error == ENOTCONN || error == ECONNABORTED) {
-        // The card pulled, the file system's process gone (measured on exFAT through FUSE:
-        // ECONNABORTED for the first call after it is killed, ENOTCONN from then on): every
-        // later call would fail the same way, one round trip or time-out each.
-        folder.volumeGone_ = error;
-    }
-    std::string emptyLeftAs = std::move(folder.emptyLeftAs_);
-    folder.emptyLeftAs_.clear();
-    if (!emptyLeftAs.empty()) {
-        // An entry of that name now, whose name no later rename may take.
-        std::string emptyFolded;
-        FoldName(emptyLeftAs, emptyFolded);
-        folder.index_.Add(emptyFolded);
-        folder.holders_.Forget();
-    }
+    const int error = folder.Move(caseOnly);
+    std::string emptyLeftAs = folder.TakeEmptyLeft();
     if (error != 0) {
-        std::string holderName = ReasonFor(error) == rfNameTaken ? holder() : std::string();
-        if (!folder.leftAs_.empty()) {
-            folder.holders_.Forget();
-            // Neither brought on nor back: the file is an entry of that name now.
-            if (!folder.leftUnderOldNameToo_) {
-                folder.index_.Remove(folder.oldFolded_);
-            }
-            folder.leftUnderOldNameToo_ = false;
-            FoldName(folder.leftAs_, folder.newFolded_);
-            folder.index_.Add(folder.newFolded_);
-            std::string leftAs = std::move(folder.leftAs_);
-            folder.leftAs_.clear();
-            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs),
-                          std::move(holderName), std::move(emptyLeftAs));
-        }
-        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
-                      std::move(holderName), std::move(emptyLeftAs));
+        return folder.RefuseMove(error, oldName, wantedName, refusal,
+                                 ReasonFor(error) == rfNameTaken ? holder() : std::string(),
+                                 std::move(emptyLeftAs));
     }
     if (!caseOnly) {
         folder.index_.Remove(oldKey);
