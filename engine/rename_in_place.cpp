@@ -393,6 +393,56 @@ int TRenameFolder::ChangeCase(const std::string& from, const std::string& to) {
     return SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// What became of the case probe held open under `upper` and renamed plainly to it.
+struct TProbeRename {
+    bool listsLower = true;
+    bool listsUpper = false;
+    bool renamed = false;
+    bool listed = false;
+    int renameError = 0;
+    TIdentity held; // the file the handle under `upper` holds
+};
+
+// Holds the probe, made as `lower` and found as `own`, open under `upper` and, while that is still
+// an empty regular file, renames `lower` to `upper` plainly and lists the folder; the handle is
+// closed before this returns.
+TProbeRename RenameProbeHeld(int folder, const std::string& lower, const std::string& upper,
+                             const TIdentity& own) {
+    TProbeRename probe;
+    probe.held = own;
+    const TFileDescriptor handle(
+        SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
+        S_ISREG(status.st_mode) && status.st_size == 0) {
+        probe.held = {status.st_dev, status.st_ino};
+        probe.renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
+        probe.renameError = probe.renamed ? 0 : errno;
+        probe.listed = probe.renamed &&
+                       ListsSpellings(folder, lower, upper, probe.listsLower, probe.listsUpper);
+    }
+    return probe;
+}
+
+// Removes the probe's file `left` while it is still `identity`, empty; 0 when it is gone, another
+// program's now, or removed, else the errno of the unlink. Where the check itself fails (an I/O
+// error), ours must not stay unseen: removed all the same.
+int RemoveProbe(int folder, const std::string& left, const TIdentity& identity) {
+    struct stat status;
+    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+                          ? errno == ENOENT
+                          : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
+                                !S_ISREG(status.st_mode) || status.st_size != 0;
+    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
+        return 0;
+    }
+    return errno;
+}
+
+} // namespace
+
 // Learns on an empty file of the run's own whether a plain rename changes the letter case in
 // place: created under a lower-case name, held open under the upper-case one, renamed plainly
 // to that, then looked for in the folder's listing. In place only when the listing then shows
@@ -435,55 +485,30 @@ int TRenameFolder::LearnCaseInPlace() {
         }
         return 0;
     }
-    bool listsLower = true;
-    bool listsUpper = false;
-    bool renamed = false;
-    bool listed = false;
-    int renameError = 0;
-    TIdentity held = own;
-    {
-        const TFileDescriptor handle(
-            SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status;
-        if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
-            S_ISREG(status.st_mode) && status.st_size == 0) {
-            held = {status.st_dev, status.st_ino};
-            renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
-            renameError = renamed ? 0 : errno;
-            listed = renamed && ListsSpellings(folder, lower, upper, listsLower, listsUpper);
-        }
-    }
-    if (listed && listsUpper && !listsLower) {
+    TProbeRename probe = RenameProbeHeld(folder, lower, upper, own);
+    if (probe.listed && probe.listsUpper && !probe.listsLower) {
         caseInPlace_ = ciInPlace;
     }
-    if (renameError == ENOENT) {
+    if (probe.renameError == ENOENT) {
         return 0; // moved aside and removed at the close by the file system, or by another program
     }
     // Unlisted, its spelling is unknown: put back under the one it was made with (vfat keeps that
     // one anyway), so that a file which cannot be removed is named as the folder spells it.
-    if (renamed && !listed &&
+    if (probe.renamed && !probe.listed &&
         SystemCalls.renameat(folder, upper.c_str(), folder, lower.c_str()) == 0) {
-        renamed = false;
+        probe.renamed = false;
     }
     // Removed only while it is still ours: the entry made, and empty. FUSE numbers names, not
     // files, so a file that another program puts under the name has our number; under the name
     // it was held by, the number of that name. Left: an empty file put there between the check
     // and the unlink, two calls apart, is removed.
     // A renamed file that the listing did not show is looked for under its new name.
-    const bool underUpper = listed ? listsUpper : renamed;
+    const bool underUpper = probe.listed ? probe.listsUpper : probe.renamed;
     const std::string& left = underUpper ? upper : lower;
-    const TIdentity identity = underUpper ? held : own;
-    // Where the check itself fails (an I/O error), ours must not stay unseen: removed all the same.
-    struct stat status;
-    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
-                          ? errno == ENOENT
-                          : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
-                                !S_ISREG(status.st_mode) || status.st_size != 0;
-    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
-        return 0; // gone, another program's now, or removed
+    const int error = RemoveProbe(folder, left, underUpper ? probe.held : own);
+    if (error != 0) {
+        emptyLeftAs_ = left;
     }
-    const int error = errno;
-    emptyLeftAs_ = left;
     return error;
 }
 
