@@ -22,6 +22,9 @@ struct TSelection {
     std::vector<std::shared_ptr<const TFileDescriptor>> folders;
 };
 
+// The folder held for the file at `index` since the choice; nullptr where none is.
+const TFileDescriptor* HeldFolderOf(const TSelection& selection, std::int32_t index);
+
 // The text after the last '/'; backslash and colon are ordinary characters in Linux names.
 std::string_view BareName(std::string_view path);
 
