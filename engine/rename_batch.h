@@ -5,7 +5,7 @@
 //              the one step that renames a file
 //
 // The walk opens each folder once and, before its first rename in two steps (on a card, its first
-// rename of any kind), writes the run's journal for it (run_journal.h); before it returns, it
+// rename of any kind), writes the run's journal for it (folder_journal.h); before it returns, it
 // makes every rename durable (durable_renames.h). It touches the file system through the table
 // of system calls (system_calls.h), as the rename does.
 #pragma once
