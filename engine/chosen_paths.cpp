@@ -5,6 +5,11 @@
 #include <fcntl.h>
 #include <unordered_map>
 
+const TFileDescriptor* HeldFolderOf(const TSelection& selection, std::int32_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    return at < selection.folders.size() ? selection.folders[at].get() : nullptr;
+}
+
 std::string_view BareName(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

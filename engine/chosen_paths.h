@@ -1,14 +1,29 @@
-// The full paths of the chosen files, taken apart: the bare name and the folder of each, and
-// the folders held open from the choice on, so that a run renames where the user chose
-// whatever the paths name by then.
+// The chosen files (TSelection) and their full paths taken apart: the bare name and the folder
+// of each, and the folders held open from the choice on, so that a run renames where the user
+// chose whatever the paths name by then.
 #pragma once
 
 #include "handles/file_descriptor.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The chosen files: full paths in the order the dialog lists them, the bytes of the names as on
+// disk, which need not be UTF-8 (a card written under another code page).
+struct TSelection {
+    std::vector<std::string> paths;
+    std::int32_t count = 0;
+    // The folder of each path, held open since the choice: the run renames in it, whatever
+    // the path names by then (a symbolic link repointed, another card mounted there). Empty,
+    // or a null entry: that folder is opened by its path when the run comes to it.
+    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
+};
+
+// The folder held for the file at `index` since the choice; nullptr where none is.
+const TFileDescriptor* HeldFolderOf(const TSelection& selection, std::int32_t index);
 
 // The text after the last '/'; backslash and colon are ordinary characters in Linux names.
 std::string_view BareName(std::string_view path);

@@ -2,14 +2,14 @@
 
 bool FolderSyncWritesRenamesWhole(std::int64_t fsType) {
     switch (fsType) {
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x58465342: // XFS
-    case 0x9123683E: // Btrfs
-    case 0xF2F52010: // F2FS
-    case 0x3153464a: // JFS
-    case 0x52654973: // ReiserFS
-    case 0x2fc12fc1: // ZFS
-    case 0x01021994: // tmpfs
+    case kExtMagic:
+    case kXfsMagic:
+    case kBtrfsMagic:
+    case kF2fsMagic:
+    case kJfsMagic:
+    case kReiserfsMagic:
+    case kZfsMagic:
+    case kTmpfsMagic:
         return true;
     default:
         return false;

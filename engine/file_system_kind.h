@@ -1,6 +1,6 @@
-// The kinds of file system the engine tells apart by statfs's f_type (linux/magic.h): which
-// count a name's length in UTF-16 units (name_limit.h), and on which a sync of a folder alone
-// makes the renames in it durable (durable_renames.h).
+// The kinds of file system the engine tells apart by statfs's f_type (linux/magic.h), the one
+// table of their numbers: which count a name's length in UTF-16 units (name_limit.h), and on
+// which a sync of a folder alone makes the renames in it durable (durable_renames.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,15 @@ constexpr std::int64_t kExfatMagic = 0x2011BAB0;
 constexpr std::int64_t kNtfsMagic = 0x5346544e;  // ntfs
 constexpr std::int64_t kNtfs3Magic = 0x7366746e; // ntfs3
 constexpr std::int64_t kFuseMagic = 0x65735546;
+// ext2 to ext4, one number; their superblock holds it too, as its 16-bit s_magic.
+constexpr std::int64_t kExtMagic = 0xEF53;
+constexpr std::int64_t kXfsMagic = 0x58465342;
+constexpr std::int64_t kBtrfsMagic = 0x9123683E;
+constexpr std::int64_t kF2fsMagic = 0xF2F52010;
+constexpr std::int64_t kJfsMagic = 0x3153464a;
+constexpr std::int64_t kReiserfsMagic = 0x52654973;
+constexpr std::int64_t kZfsMagic = 0x2fc12fc1;
+constexpr std::int64_t kTmpfsMagic = 0x01021994;
 
 // File systems whose own journal (or copy on write) orders a folder's changes, so that a sync
 // of the folder writes its renames whole: ext2 to ext4 (one magic), XFS, Btrfs, F2FS, JFS,

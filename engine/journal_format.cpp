@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -68,7 +69,8 @@ bool NextLine(std::string_view& text, std::string_view& line) {
     return true;
 }
 
-// "key value": the value of a line that begins with `key` and one space.
+// "key value": the value of a line that begins with `key` and one space; an empty value leaves
+// the line as its key and that space.
 bool Field(std::string_view& text, std::string_view key, std::string_view& value) {
     std::string_view line;
     if (!NextLine(text, line) || line.substr(0, key.size()) != key || line.size() <= key.size() ||
@@ -79,6 +81,7 @@ bool Field(std::string_view& text, std::string_view key, std::string_view& value
     return true;
 }
 
+// Decimal digits only, of at most 20 as the journal writes them, and no more than 2^64 - 1.
 bool Number(std::string_view text, std::uint64_t& number) {
     if (text.empty() || text.size() > 20) {
         return false;
@@ -88,7 +91,119 @@ bool Number(std::string_view text, std::uint64_t& number) {
         if (c < '0' || c > '9') {
             return false;
         }
-        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            return false;
+        }
+        number = number * 10 + digit;
+    }
+    return true;
+}
+
+bool SignedNumber(std::string_view text, std::int64_t& number) {
+    std::uint64_t value = 0;
+    if (!Number(text, value) ||
+        value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return false;
+    }
+    number = static_cast<std::int64_t>(value);
+    return true;
+}
+
+bool EscapedField(std::string_view& text, std::string_view key, std::string& value) {
+    std::string_view escaped;
+    return Field(text, key, escaped) && Unescape(escaped, value);
+}
+
+bool NumberField(std::string_view& text, std::string_view key, std::uint64_t& number) {
+    std::string_view digits;
+    return Field(text, key, digits) && Number(digits, number);
+}
+
+// The text before the last line, where that line is the check sum of it.
+bool SummedBody(std::string_view text, std::string_view& body) {
+    if (text.size() < 22 || text.back() != '\n') {
+        return false;
+    }
+    const std::size_t lastLine = text.rfind('\n', text.size() - 2);
+    if (lastLine == std::string_view::npos) {
+        return false;
+    }
+    body = text.substr(0, lastLine + 1);
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "end %016llx\n",
+                  static_cast<unsigned long long>(CheckSum(body)));
+    return text.substr(lastLine + 1) == sum;
+}
+
+// The lines from the folder to the process; the first version has no label, path within the
+// volume or start time.
+bool DecodeHeader(std::string_view& rest, bool firstVersion, TRunJournal& read) {
+    std::string_view value;
+    if (!EscapedField(rest, "folder", read.folderPath) ||
+        !NumberField(rest, "device", read.device) || !NumberField(rest, "inode", read.inode) ||
+        !EscapedField(rest, "volume", read.volume)) {
+        return false;
+    }
+    if (!firstVersion && (!EscapedField(rest, "label", read.volumeLabel) ||
+                          !EscapedField(rest, "within", read.withinVolume) ||
+                          !Field(rest, "started", value) || !SignedNumber(value, read.started))) {
+        return false;
+    }
+    if (!Field(rest, "process", value)) {
+        return false;
+    }
+    const std::size_t space = value.find(' ');
+    return space != std::string_view::npos &&
+           SignedNumber(value.substr(0, space), read.processId) &&
+           Number(value.substr(space + 1), read.processStart);
+}
+
+// "free old new" or "held old new", neither name empty.
+bool DecodeRename(std::string_view line, TJournalRename& rename) {
+    if (line.size() < 5) {
+        return false;
+    }
+    const std::string_view flag = line.substr(0, 5);
+    const std::size_t gap = line.find(' ', 5);
+    if ((flag != "free " && flag != "held ") || gap == std::string_view::npos ||
+        !Unescape(line.substr(5, gap - 5), rename.oldName) ||
+        !Unescape(line.substr(gap + 1), rename.newName) || rename.oldName.empty() ||
+        rename.newName.empty()) {
+        return false;
+    }
+    rename.newNameWasFree = flag == "free ";
+    return true;
+}
+
+bool DecodeRenames(std::string_view& rest, std::vector<TJournalRename>& renames) {
+    std::uint64_t count = 0;
+    if (!NumberField(rest, "renames", count)) {
+        return false;
+    }
+    std::string_view line;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        TJournalRename rename;
+        if (!NextLine(rest, line) || !DecodeRename(line, rename)) {
+            return false;
+        }
+        renames.push_back(std::move(rename));
+    }
+    return true;
+}
+
+bool DecodeLeftOpen(std::string_view& rest, std::vector<std::string>& leftOpen) {
+    std::uint64_t count = 0;
+    if (!NumberField(rest, "open", count)) {
+        return false;
+    }
+    std::string_view line;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!NextLine(rest, line) || !Unescape(line, name) || name.empty()) {
+            return false;
+        }
+        leftOpen.push_back(std::move(name));
     }
     return true;
 }
@@ -131,93 +246,16 @@ std::string EncodeJournal(const TRunJournal& journal) {
 
 bool DecodeJournal(std::string_view text, TRunJournal& journal) {
     // The last line sums up everything before it.
-    if (text.size() < 22 || text.back() != '\n') {
-        return false;
-    }
-    const std::size_t lastLine = text.rfind('\n', text.size() - 2);
-    if (lastLine == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view body = text.substr(0, lastLine + 1);
-    char sum[32];
-    std::snprintf(sum, sizeof sum, "end %016llx\n",
-                  static_cast<unsigned long long>(CheckSum(body)));
-    if (text.substr(lastLine + 1) != sum) {
-        return false;
-    }
-    std::string_view rest = body;
+    std::string_view rest;
     std::string_view line;
-    std::string_view value;
-    std::uint64_t number = 0;
     TRunJournal read;
-    if (!NextLine(rest, line) || (line != kFirstLine && line != kFirstVersionLine)) {
+    if (!SummedBody(text, rest) || !NextLine(rest, line) ||
+        (line != kFirstLine && line != kFirstVersionLine)) {
         return false;
     }
     const bool firstVersion = line == kFirstVersionLine;
-    if (!Field(rest, "folder", value) || !Unescape(value, read.folderPath) ||
-        !Field(rest, "device", value) || !Number(value, read.device) ||
-        !Field(rest, "inode", value) || !Number(value, read.inode)) {
-        return false;
-    }
-    if (!NextLine(rest, line) || line.substr(0, 7) != "volume " ||
-        !Unescape(line.substr(7), read.volume)) {
-        return false;
-    }
-    if (!firstVersion) {
-        // An empty value leaves the line as its key and one space.
-        if (!NextLine(rest, line) || line.substr(0, 6) != "label " ||
-            !Unescape(line.substr(6), read.volumeLabel) || !NextLine(rest, line) ||
-            line.substr(0, 7) != "within " || !Unescape(line.substr(7), read.withinVolume) ||
-            !Field(rest, "started", value) || !Number(value, number) ||
-            number > static_cast<std::uint64_t>(INT64_MAX)) {
-            return false;
-        }
-        read.started = static_cast<std::int64_t>(number);
-    }
-    if (!Field(rest, "process", value)) {
-        return false;
-    }
-    const std::size_t space = value.find(' ');
-    if (space == std::string_view::npos || !Number(value.substr(0, space), number) ||
-        !Number(value.substr(space + 1), read.processStart)) {
-        return false;
-    }
-    if (number > static_cast<std::uint64_t>(INT64_MAX)) {
-        return false;
-    }
-    read.processId = static_cast<std::int64_t>(number);
-    if (!Field(rest, "renames", value) || !Number(value, number)) {
-        return false;
-    }
-    for (std::uint64_t i = 0; i < number; ++i) {
-        TJournalRename rename;
-        if (!NextLine(rest, line) || line.size() < 5) {
-            return false;
-        }
-        const std::string_view flag = line.substr(0, 5);
-        const std::size_t gap = line.find(' ', 5);
-        if ((flag != "free " && flag != "held ") || gap == std::string_view::npos ||
-            !Unescape(line.substr(5, gap - 5), rename.oldName) ||
-            !Unescape(line.substr(gap + 1), rename.newName) || rename.oldName.empty() ||
-            rename.newName.empty()) {
-            return false;
-        }
-        rename.newNameWasFree = flag == "free ";
-        read.renames.push_back(std::move(rename));
-    }
-    if (!firstVersion) {
-        if (!Field(rest, "open", value) || !Number(value, number)) {
-            return false;
-        }
-        for (std::uint64_t i = 0; i < number; ++i) {
-            std::string name;
-            if (!NextLine(rest, line) || !Unescape(line, name) || name.empty()) {
-                return false;
-            }
-            read.leftOpen.push_back(std::move(name));
-        }
-    }
-    if (!rest.empty()) {
+    if (!DecodeHeader(rest, firstVersion, read) || !DecodeRenames(rest, read.renames) ||
+        (!firstVersion && !DecodeLeftOpen(rest, read.leftOpen)) || !rest.empty()) {
         return false;
     }
     journal = std::move(read);

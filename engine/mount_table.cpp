@@ -1,7 +1,10 @@
 #include "engine/mount_table.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -46,4 +49,14 @@ std::vector<TMount> ParseMountInfo(const std::string& text) {
         mounts.push_back(std::move(mount));
     }
     return mounts;
+}
+
+std::vector<TMount> ReadMountTable() {
+    std::ifstream table("/proc/self/mountinfo");
+    return ParseMountInfo(
+        {std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()});
+}
+
+std::string DeviceNumbers(dev_t device) {
+    return std::to_string(major(device)) + ":" + std::to_string(minor(device));
 }

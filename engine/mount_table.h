@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct TMount {
@@ -17,3 +18,10 @@ struct TMount {
 
 // One mount a line, in the table's order; a line that does not parse is left out.
 std::vector<TMount> ParseMountInfo(const std::string& text);
+
+// This process's table of mounts, read from /proc/self/mountinfo now; empty where it cannot be
+// read. Past the table of system calls: it is the kernel's, not a folder the runs touch.
+std::vector<TMount> ReadMountTable();
+
+// "8:17": `device` as the table's device field spells it.
+std::string DeviceNumbers(dev_t device);

@@ -3,13 +3,11 @@
 #include "engine/file_system_kind.h"
 #include "engine/mount_table.h"
 #include "engine/rename_in_place.h"
+#include "engine/system_calls.h"
 
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -26,10 +24,8 @@ bool FuseCountsUtf16(std::string_view mountType) {
 
 // The mount table's type of the mount of `device`; empty when it is not there.
 std::string MountTypeOf(dev_t device) {
-    std::ifstream table("/proc/self/mountinfo");
-    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    for (const TMount& mount : ParseMountInfo(
-             {std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()})) {
+    const std::string wanted = DeviceNumbers(device);
+    for (const TMount& mount : ReadMountTable()) {
         if (mount.device == wanted) {
             return mount.fsType;
         }
@@ -108,12 +104,13 @@ TNameLimit NameLimitOf(std::int64_t fsType, std::int64_t nameMax, std::string_vi
 
 TNameLimit FolderNameLimit(int folder) {
     struct statfs system {};
-    if (fstatfs(folder, &system) != 0) {
+    if (SystemCalls.fstatfs(folder, &system) != 0) {
         return {};
     }
     std::string mountType;
     struct stat status {};
-    if (static_cast<std::int64_t>(system.f_type) == kFuseMagic && fstat(folder, &status) == 0) {
+    if (static_cast<std::int64_t>(system.f_type) == kFuseMagic &&
+        SystemCalls.fstat(folder, &status) == 0) {
         mountType = MountTypeOf(status.st_dev);
     }
     return NameLimitOf(static_cast<std::int64_t>(system.f_type),
@@ -132,7 +129,8 @@ TNameLimit SelectionNameLimit(const TSelection& selection) {
     const std::string folderPath = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : path.substr(0, slash);
-    const TFileDescriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const TFileDescriptor folder(
+        SystemCalls.openat(AT_FDCWD, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.Valid() ? FolderNameLimit(folder.Get()) : TNameLimit();
 }
 

@@ -1,14 +1,11 @@
 #include "engine/rename_batch.h"
 
 #include "engine/durable_renames.h"
-#include "engine/process_identity.h"
+#include "engine/folder_journal.h"
 #include "engine/rename_in_place.h"
-#include "engine/run_journal.h"
 #include "engine/system_calls.h"
-#include "engine/volume_identity.h"
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -45,7 +42,7 @@ public:
     ~TRunFolders() {
         report_.writingToCard.store(true);
         for (auto& [folder, state] : states_) {
-            const bool journaled = state.journal.lock.Valid();
+            const bool journaled = state.journal.Written();
             if (!state.renamed && !journaled) {
                 continue;
             }
@@ -55,16 +52,7 @@ public:
             if (error != 0) {
                 report_.syncError.store(error);
             }
-            if (!journaled) {
-                continue;
-            }
-            if (state.unsettled) {
-                // Marked with what is known to be open; where that fails, the journal as
-                // written serves the next start as well.
-                RewriteRunJournal(state.planned, state.journal);
-            } else if (error == 0) {
-                RemoveJournal(state.journal.path);
-            }
+            state.journal.End(error);
         }
         report_.writingToCard.store(false);
     }
@@ -75,8 +63,7 @@ public:
     void Visit(std::int32_t index) { current_ = index; }
 
     const TFileDescriptor* HeldFolder(std::int32_t index) const {
-        const auto at = static_cast<std::size_t>(index);
-        return at < selection_.folders.size() ? selection_.folders[at].get() : nullptr;
+        return HeldFolderOf(selection_, index);
     }
 
     // The folder of the file at `folderPath`, or, when given, the one held since the choice.
@@ -111,30 +98,20 @@ public:
     // steps keeps the folder's journal.
     void Refused(const TRenameFolder& folder, const TRefusal& refusal) {
         const auto found = states_.find(&folder);
-        if (found != states_.end() &&
-            (!refusal.leftAs.empty() || !refusal.emptyFileLeftAs.empty() ||
-             !IsCleanRefusal(refusal.systemError))) {
-            found->second.unsettled = true;
-            for (const std::string* name : {&refusal.leftAs, &refusal.emptyFileLeftAs}) {
-                if (!name->empty()) {
-                    found->second.planned.leftOpen.push_back(*name);
-                }
-            }
+        if (found != states_.end()) {
+            found->second.journal.Refused(refusal);
         }
     }
 
 private:
     // A folder of the run: a descriptor of its own for the sync, how its renames are made
-    // durable, whether the run renamed anything there, its journal, held locked, and whether
-    // the run left something there between two steps.
+    // durable, whether the run renamed anything there, and its journal.
     struct TFolderState {
         TFileDescriptor handle;
         dev_t device = 0;
         TDurableWay way = dwCardSync;
         bool renamed = false;
-        TWrittenJournal journal;
-        TRunJournal planned; // as written, for marking what the run leaves open
-        bool unsettled = false;
+        TFolderJournal journal;
     };
 
     // A card's sync, and when it was last made, shared by every folder of the run on it.
@@ -191,7 +168,7 @@ private:
         }
         auto& folder = byIdentity_[{status.st_dev, status.st_ino}];
         if (!folder) {
-            TFileDescriptor handle(fcntl(opened.Get(), F_DUPFD_CLOEXEC, 0));
+            TFileDescriptor handle = opened.Duplicate();
             folder = std::make_unique<TRenameFolder>(std::move(opened), 0);
             TFolderState& state = states_[folder.get()];
             state.handle = std::move(handle);
@@ -203,82 +180,19 @@ private:
                     syncInterval_ = CardSyncInterval();
                 }
             }
+            // Nothing stops the run where the journal cannot be written: its renames are as
+            // safe without, only what a crash leaves is not put right by itself.
             folder->beforeFirstTwoStep = [this, renameFolder = folder.get(), &state, folderPath,
                                           status] {
-                WriteJournal(*renameFolder, state, folderPath, status);
+                if (const int error =
+                        state.journal.Write(*renameFolder, state.handle.Get(), folderPath, status,
+                                            selection_, compose_, current_);
+                    error != 0) {
+                    report_.journalError = error;
+                }
             };
         }
         return folder.get();
-    }
-
-    // Nothing stops the run where the journal cannot be written: its renames are as safe
-    // without, only what a crash leaves is not put right by itself.
-    void WriteJournal(TRenameFolder& folder, TFolderState& state, const std::string& folderPath,
-                      const struct stat& identity) {
-        if (RunJournalFolder.empty()) {
-            return;
-        }
-        TRunJournal journal;
-        journal.folderPath = folderPath;
-        journal.device = identity.st_dev;
-        journal.inode = identity.st_ino;
-        const TVolume volume = VolumeOf(identity.st_dev);
-        journal.volume = volume.identity;
-        journal.volumeLabel = volume.label;
-        if (!journal.volume.empty()) {
-            journal.withinVolume =
-                PathWithinVolume(PathOfDescriptor(state.handle.Get()), identity.st_dev);
-        }
-        journal.started = time(nullptr);
-        const TProcessIdentity process = ThisProcess();
-        journal.processId = process.id;
-        journal.processStart = process.start;
-        std::unordered_map<std::string_view, bool> inThisFolder;
-        std::unordered_map<const TFileDescriptor*, bool> heldInThisFolder;
-        std::string newName;
-        const auto held = static_cast<std::int64_t>(selection_.paths.size());
-        for (std::int32_t i = current_; i < selection_.count && i < held; ++i) {
-            const std::string& path = selection_.paths[static_cast<std::size_t>(i)];
-            const std::string_view bareName = BareName(path);
-            const std::string_view pathFolder = FolderOf(path, bareName);
-            // Whether the file's folder is this one: asked once for each held folder or text.
-            const TFileDescriptor* held = HeldFolder(i);
-            bool* known = nullptr;
-            bool added = false;
-            if (held != nullptr) {
-                const auto found = heldInThisFolder.try_emplace(held, false);
-                known = &found.first->second;
-                added = found.second;
-            } else {
-                const auto found = inThisFolder.try_emplace(pathFolder, false);
-                known = &found.first->second;
-                added = found.second;
-            }
-            if (added) {
-                struct stat status;
-                const int result =
-                    held != nullptr ? SystemCalls.fstat(held->Get(), &status)
-                                    : SystemCalls.fstatat(AT_FDCWD, std::string(pathFolder).c_str(),
-                                                          &status, 0);
-                *known = result == 0 && status.st_dev == identity.st_dev &&
-                         status.st_ino == identity.st_ino;
-            }
-            newName.clear();
-            if (!*known || !compose_(i, bareName, newName)) {
-                continue;
-            }
-            const std::string_view stored = StoredNewName(bareName, newName);
-            if (stored != bareName) {
-                journal.renames.push_back({std::string(bareName), std::string(stored),
-                                           folder.NewNameFree(bareName, stored)});
-            }
-        }
-        if (const int error = WriteRunJournal(RunJournalFolder, journal, state.journal);
-            error != 0) {
-            report_.journalError = error;
-        } else {
-            state.planned = std::move(journal);
-        }
     }
 
     std::map<std::pair<dev_t, ino_t>, std::unique_ptr<TRenameFolder>> byIdentity_;

@@ -5,31 +5,19 @@
 //              the one step that renames a file
 //
 // The walk opens each folder once and, before its first rename in two steps (on a card, its first
-// rename of any kind), writes the run's journal for it (run_journal.h); before it returns, it
+// rename of any kind), writes the run's journal for it (folder_journal.h); before it returns, it
 // makes every rename durable (durable_renames.h). It touches the file system through the table
 // of system calls (system_calls.h), as the rename does.
 #pragma once
 
 #include "engine/chosen_paths.h"
 #include "engine/run_report.h"
-#include "handles/file_descriptor.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The chosen files: full paths in the order the dialog lists them, bytes as on disk (UTF-8).
-struct TSelection {
-    std::vector<std::string> paths;
-    std::int32_t count = 0;
-    // The folder of each path, held open since the choice: the run renames in it, whatever
-    // the path names by then (a symbolic link repointed, another card mounted there). Empty,
-    // or a null entry: that folder is opened by its path when the run comes to it.
-    std::vector<std::shared_ptr<const TFileDescriptor>> folders;
-};
 
 // Files visited by all runs since the start: raised by one as the first step for every file.
 extern std::int32_t ProcessedTotal;

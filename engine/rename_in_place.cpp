@@ -1,6 +1,7 @@
 #include "engine/rename_in_place.h"
 
 #include "engine/case_folding.h"
+#include "engine/case_probe.h"
 #include "engine/durable_renames.h"
 #include "engine/entry_names.h"
 #include "engine/passing_name.h"
@@ -392,6 +393,56 @@ int TRenameFolder::ChangeCase(const std::string& from, const std::string& to) {
     return SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// What became of the case probe held open under `upper` and renamed plainly to it.
+struct TProbeRename {
+    bool listsLower = true;
+    bool listsUpper = false;
+    bool renamed = false;
+    bool listed = false;
+    int renameError = 0;
+    TIdentity held; // the file the handle under `upper` holds
+};
+
+// Holds the probe, made as `lower` and found as `own`, open under `upper` and, while that is still
+// an empty regular file, renames `lower` to `upper` plainly and lists the folder; the handle is
+// closed before this returns.
+TProbeRename RenameProbeHeld(int folder, const std::string& lower, const std::string& upper,
+                             const TIdentity& own) {
+    TProbeRename probe;
+    probe.held = own;
+    const TFileDescriptor handle(
+        SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
+        S_ISREG(status.st_mode) && status.st_size == 0) {
+        probe.held = {status.st_dev, status.st_ino};
+        probe.renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
+        probe.renameError = probe.renamed ? 0 : errno;
+        probe.listed = probe.renamed &&
+                       ListsSpellings(folder, lower, upper, probe.listsLower, probe.listsUpper);
+    }
+    return probe;
+}
+
+// Removes the probe's file `left` while it is still `identity`, empty; 0 when it is gone, another
+// program's now, or removed, else the errno of the unlink. Where the check itself fails (an I/O
+// error), ours must not stay unseen: removed all the same.
+int RemoveProbe(int folder, const std::string& left, const TIdentity& identity) {
+    struct stat status;
+    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+                          ? errno == ENOENT
+                          : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
+                                !S_ISREG(status.st_mode) || status.st_size != 0;
+    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
+        return 0;
+    }
+    return errno;
+}
+
+} // namespace
+
 // Learns on an empty file of the run's own whether a plain rename changes the letter case in
 // place: created under a lower-case name, held open under the upper-case one, renamed plainly
 // to that, then looked for in the folder's listing. In place only when the listing then shows
@@ -418,11 +469,9 @@ int TRenameFolder::LearnCaseInPlace() {
     if (journalEveryRename) {
         MakeRenamesDurable(folder, dwCardSync);
     }
-    const std::string lower = PassingName("case-probe", processId_, ++serial);
-    std::string upper = lower;
-    for (char& c : upper) {
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    }
+    ++serial;
+    const std::string lower = CaseProbeName(processId_, serial);
+    const std::string upper = UpperCaseProbeName(processId_, serial);
     if (CreatePlaceholder(lower) != 0) {
         return 0;
     }
@@ -436,55 +485,30 @@ int TRenameFolder::LearnCaseInPlace() {
         }
         return 0;
     }
-    bool listsLower = true;
-    bool listsUpper = false;
-    bool renamed = false;
-    bool listed = false;
-    int renameError = 0;
-    TIdentity held = own;
-    {
-        const TFileDescriptor handle(
-            SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status;
-        if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
-            S_ISREG(status.st_mode) && status.st_size == 0) {
-            held = {status.st_dev, status.st_ino};
-            renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
-            renameError = renamed ? 0 : errno;
-            listed = renamed && ListsSpellings(folder, lower, upper, listsLower, listsUpper);
-        }
-    }
-    if (listed && listsUpper && !listsLower) {
+    TProbeRename probe = RenameProbeHeld(folder, lower, upper, own);
+    if (probe.listed && probe.listsUpper && !probe.listsLower) {
         caseInPlace_ = ciInPlace;
     }
-    if (renameError == ENOENT) {
+    if (probe.renameError == ENOENT) {
         return 0; // moved aside and removed at the close by the file system, or by another program
     }
     // Unlisted, its spelling is unknown: put back under the one it was made with (vfat keeps that
     // one anyway), so that a file which cannot be removed is named as the folder spells it.
-    if (renamed && !listed &&
+    if (probe.renamed && !probe.listed &&
         SystemCalls.renameat(folder, upper.c_str(), folder, lower.c_str()) == 0) {
-        renamed = false;
+        probe.renamed = false;
     }
     // Removed only while it is still ours: the entry made, and empty. FUSE numbers names, not
     // files, so a file that another program puts under the name has our number; under the name
     // it was held by, the number of that name. Left: an empty file put there between the check
     // and the unlink, two calls apart, is removed.
     // A renamed file that the listing did not show is looked for under its new name.
-    const bool underUpper = listed ? listsUpper : renamed;
+    const bool underUpper = probe.listed ? probe.listsUpper : probe.renamed;
     const std::string& left = underUpper ? upper : lower;
-    const TIdentity identity = underUpper ? held : own;
-    // Where the check itself fails (an I/O error), ours must not stay unseen: removed all the same.
-    struct stat status;
-    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
-                          ? errno == ENOENT
-                          : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
-                                !S_ISREG(status.st_mode) || status.st_size != 0;
-    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
-        return 0; // gone, another program's now, or removed
+    const int error = RemoveProbe(folder, left, underUpper ? probe.held : own);
+    if (error != 0) {
+        emptyLeftAs_ = left;
     }
-    const int error = errno;
-    emptyLeftAs_ = left;
     return error;
 }
 
@@ -572,23 +596,83 @@ bool RefuseFor(TRefusal* refusal, std::string_view oldName, std::string_view new
 
 } // namespace
 
-bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
-                   TRefusal* refusal) {
-    if (!folder.descriptor_.Valid()) {
+bool TRenameFolder::Takes(std::string_view oldName, std::string_view newName, TRefusal* refusal) {
+    if (!descriptor_.Valid()) {
         // A path the engine cannot take (not a full path, a NUL byte in it) is no name refused.
-        return folder.folderError_ == EINVAL
-                   ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
-                   : RefuseFor(refusal, oldName, newName, folder.folderError_);
+        return folderError_ == EINVAL ? Refuse(refusal, oldName, newName, rfOtherError, EINVAL)
+                                      : RefuseFor(refusal, oldName, newName, folderError_);
     }
-    if (folder.volumeGone_ != 0) {
-        return RefuseFor(refusal, oldName, newName, folder.volumeGone_);
+    if (volumeGone_ != 0) {
+        return RefuseFor(refusal, oldName, newName, volumeGone_);
     }
     if (!IsPlainName(oldName)) {
         return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
     }
     // Whatever the call, it would act on the file of the shorter name, which may be another.
-    if (LookedUpWithoutItsEnd(folder.descriptor_.Get(), oldName)) {
+    if (LookedUpWithoutItsEnd(descriptor_.Get(), oldName)) {
         return Refuse(refusal, oldName, newName, rfEndNotHeld, 0);
+    }
+    return true;
+}
+
+int TRenameFolder::Move(bool caseOnly) {
+    int error = 0;
+    if (caseOnly && ignoresCase_) {
+        error = ChangeCase(oldName_, newName_);
+    } else {
+        error = MoveNoReplace(oldName_, newName_);
+        if (error == EEXIST && caseOnly) {
+            error = MoveCaseOnly(oldName_, newName_);
+            // The new name was the file itself: the folder ignores letter case.
+            ignoresCase_ = error == 0;
+        }
+    }
+    if (error == ENODEV || error == EIO || error == ENOTCONN || error == ECONNABORTED) {
+        // The card pulled, the file system's process gone (measured on exFAT through FUSE:
+        // ECONNABORTED for the first call after it is killed, ENOTCONN from then on): every
+        // later call would fail the same way, one round trip or time-out each.
+        volumeGone_ = error;
+    }
+    return error;
+}
+
+std::string TRenameFolder::TakeEmptyLeft() {
+    std::string emptyLeftAs = std::move(emptyLeftAs_);
+    emptyLeftAs_.clear();
+    if (!emptyLeftAs.empty()) {
+        // An entry of that name now, whose name no later rename may take.
+        std::string emptyFolded;
+        FoldName(emptyLeftAs, emptyFolded);
+        index_.Add(emptyFolded);
+        holders_.Forget();
+    }
+    return emptyLeftAs;
+}
+
+bool TRenameFolder::RefuseMove(int error, std::string_view oldName, std::string_view wantedName,
+                               TRefusal* refusal, std::string holderName, std::string emptyLeftAs) {
+    if (leftAs_.empty()) {
+        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
+                      std::move(holderName), std::move(emptyLeftAs));
+    }
+    holders_.Forget();
+    // Neither brought on nor back: the file is an entry of that name now.
+    if (!leftUnderOldNameToo_) {
+        index_.Remove(oldFolded_);
+    }
+    leftUnderOldNameToo_ = false;
+    FoldName(leftAs_, newFolded_);
+    index_.Add(newFolded_);
+    std::string leftAs = std::move(leftAs_);
+    leftAs_.clear();
+    return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs),
+                  std::move(holderName), std::move(emptyLeftAs));
+}
+
+bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_view newName,
+                   TRefusal* refusal) {
+    if (!folder.Takes(oldName, newName, refusal)) {
+        return false;
     }
     const std::string_view wantedName = newName;
     // A name given back unchanged is no new name: "notes." stays as it is.
@@ -625,50 +709,12 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     if (folder.journalEveryRename) {
         folder.TwoStepsAhead();
     }
-    int error = 0;
-    if (caseOnly && folder.ignoresCase_) {
-        error = folder.ChangeCase(folder.oldName_, folder.newName_);
-    } else {
-        error = folder.MoveNoReplace(folder.oldName_, folder.newName_);
-        if (error == EEXIST && caseOnly) {
-            error = folder.MoveCaseOnly(folder.oldName_, folder.newName_);
-            // The new name was the file itself: the folder ignores letter case.
-            folder.ignoresCase_ = error == 0;
-        }
-    }
-    if (error == ENODEV || error == EIO || error == ENOTCONN || error == ECONNABORTED) {
-        // The card pulled, the file system's process gone (measured on exFAT through FUSE:
-        // ECONNABORTED for the first call after it is killed, ENOTCONN from then on): every
-        // later call would fail the same way, one round trip or time-out each.
-        folder.volumeGone_ = error;
-    }
-    std::string emptyLeftAs = std::move(folder.emptyLeftAs_);
-    folder.emptyLeftAs_.clear();
-    if (!emptyLeftAs.empty()) {
-        // An entry of that name now, whose name no later rename may take.
-        std::string emptyFolded;
-        FoldName(emptyLeftAs, emptyFolded);
-        folder.index_.Add(emptyFolded);
-        folder.holders_.Forget();
-    }
+    const int error = folder.Move(caseOnly);
+    std::string emptyLeftAs = folder.TakeEmptyLeft();
     if (error != 0) {
-        std::string holderName = ReasonFor(error) == rfNameTaken ? holder() : std::string();
-        if (!folder.leftAs_.empty()) {
-            folder.holders_.Forget();
-            // Neither brought on nor back: the file is an entry of that name now.
-            if (!folder.leftUnderOldNameToo_) {
-                folder.index_.Remove(folder.oldFolded_);
-            }
-            folder.leftUnderOldNameToo_ = false;
-            FoldName(folder.leftAs_, folder.newFolded_);
-            folder.index_.Add(folder.newFolded_);
-            std::string leftAs = std::move(folder.leftAs_);
-            folder.leftAs_.clear();
-            return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, std::move(leftAs),
-                          std::move(holderName), std::move(emptyLeftAs));
-        }
-        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
-                      std::move(holderName), std::move(emptyLeftAs));
+        return folder.RefuseMove(error, oldName, wantedName, refusal,
+                                 ReasonFor(error) == rfNameTaken ? holder() : std::string(),
+                                 std::move(emptyLeftAs));
     }
     if (!caseOnly) {
         folder.index_.Remove(oldKey);

@@ -54,6 +54,17 @@ private:
 
     // Reads the folder's names into the index; a folder that cannot be listed refuses all.
     void ReadNames();
+    // The steps of RenameInPlace. False, with `refusal` filled, where the folder or the old name
+    // refuses any rename before a call is made.
+    bool Takes(std::string_view oldName, std::string_view newName, TRefusal* refusal);
+    // Moves oldName_ to newName_ by the way that fits; 0 or the errno, noting a gone volume.
+    int Move(bool caseOnly);
+    // The name of an empty placeholder that the move could not remove, now in the index.
+    std::string TakeEmptyLeft();
+    // Refuses the move that failed with `error`; where it left the file under another name, the
+    // index learns it.
+    bool RefuseMove(int error, std::string_view oldName, std::string_view wantedName,
+                    TRefusal* refusal, std::string holderName, std::string emptyLeftAs);
     int UnlinkOldName(const std::string& from, const std::string& to);
     int RenameOntoPlaceholder(const std::string& from, const std::string& to);
     int CreatePlaceholder(const std::string& name);

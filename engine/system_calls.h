@@ -1,8 +1,12 @@
 // The system calls through which the engine touches the folders it renames in and the folder of
 // its journals, gathered in one table so that the tests can make any of them fail, wait or let
 // another actor in at a chosen moment: the walk, the rename, the holder listing, the journal's
-// storage and the recovery all call through it. Only the kernel's own tables (/proc, the udev
-// links of /dev/disk) are read past it. The program never changes the table.
+// storage, the recovery and the name limit all call through it. Past it go only what is no
+// folder of the user's nor of the journals: the kernel's own tables in /proc (the mounts, the
+// path of an open descriptor, a process's start, the write-back delay), the udev links of
+// /dev/disk and a card's first sectors read from its device, by which its volume is known
+// again (volume_identity.h); and closing, duplicating or rewinding a descriptor that the table
+// opened, which change nothing on disk. The program never changes the table.
 #pragma once
 
 #include <dirent.h>
@@ -35,7 +39,8 @@ struct TSystemCalls {
     int (*flock)(int descriptor, int operation) = ::flock;
     // Makes a run's renames durable on its card before its journal goes.
     int (*syncfs)(int descriptor) = ::syncfs;
-    // Tells which kind of file system a folder is on, and so how its renames are made durable.
+    // Tells which kind of file system a folder is on, and so how its renames are made durable
+    // and how long a name it takes.
     int (*fstatfs)(int descriptor, struct statfs* status) = ::fstatfs;
 };
 

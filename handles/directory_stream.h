@@ -5,7 +5,6 @@
 #include "handles/file_descriptor.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 
 class TDirectoryStream {
 public:
@@ -25,7 +24,7 @@ public:
     // A stream of its own over the folder `folder` names, which stays open for its caller; the
     // copy shares the file position of `folder`, so the caller rewinds when it wants the start.
     static TDirectoryStream Duplicate(int folder, TOpen open = fdopendir) {
-        return TDirectoryStream(TFileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0)), open);
+        return TDirectoryStream(DuplicateDescriptor(folder), open);
     }
     ~TDirectoryStream() { Reset(); }
     TDirectoryStream(TDirectoryStream&& other) noexcept : stream_(other.stream_) {

@@ -2,6 +2,7 @@
 // that opened it closes it once. It can be moved, or give its descriptor up.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 class TFileDescriptor {
@@ -21,6 +22,11 @@ public:
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
 
     int Get() const { return descriptor_; }
+    // A descriptor of its own for the same open file, closed on exec; holds nothing where the
+    // copy fails, errno telling why.
+    TFileDescriptor Duplicate() const {
+        return TFileDescriptor(fcntl(descriptor_, F_DUPFD_CLOEXEC, 0));
+    }
     bool Valid() const { return descriptor_ >= 0; }
     // Gives the descriptor up without closing it.
     int Release() {
@@ -39,3 +45,8 @@ public:
 private:
     int descriptor_ = -1;
 };
+
+// The same for a descriptor its caller keeps.
+inline TFileDescriptor DuplicateDescriptor(int descriptor) {
+    return TFileDescriptor(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+}

@@ -1,5 +1,6 @@
 #include "exfat_mount.h"
 
+#include "engine/case_probe.h"
 #include "engine/system_calls.h"
 #include "handles/file_descriptor.h"
 
@@ -229,7 +230,7 @@ int OpenProbeUnderItsOwnName(int folder, const char* path, int flags, ...) {
     const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
     va_end(rest);
     std::string name = path;
-    if (std::string_view(name).ends_with("-CASE-PROBE")) {
+    if (IsCaseProbe(name)) {
         for (char& c : name) {
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
         }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,62 @@ TEST(RunJournal, ReadsBackWhatWasWritten) {
     ASSERT_EQ(read.renames.size(), 2u);
     EXPECT_EQ(read.renames[1].oldName, "x%41\x01.txt");
     EXPECT_FALSE(read.renames[1].newNameWasFree);
+}
+
+// `text`, a whole journal, with the value of its line `key` set to `value` and its last line
+// summed again, as the journal's writer sums it (FNV-1a, 64 bits).
+std::string WithField(const std::string& text, const std::string& key, const std::string& value) {
+    std::string body = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+    const std::size_t at = body.find("\n" + key + " ") + key.size() + 2;
+    body.replace(at, body.find('\n', at) - at, value);
+    std::uint64_t sum = 14695981039346656037ull;
+    for (const char c : body) {
+        sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char last[32];
+    std::snprintf(last, sizeof last, "end %016llx\n", static_cast<unsigned long long>(sum));
+    return body + last;
+}
+
+// A field read back as written, an empty one included; a number past what it holds refused.
+TEST(RunJournal, FieldsReadBackOrAreRefused) {
+    TRunJournal journal;
+    journal.folderPath = "/media/card/DCIM";
+    journal.device = 2049;
+    journal.volume = "uuid:1234-ABCD";
+    journal.volumeLabel = "CARD";
+    journal.withinVolume = "/DCIM";
+    journal.processId = 4242;
+    journal.renames = {{"a.JPG", "a.jpg", true}};
+    const std::string text = EncodeJournal(journal);
+    const struct {
+        const char* what;
+        const char* key;
+        const char* value;
+        bool read;
+    } rows[] = {
+        {"an empty volume", "volume", "", true},
+        {"an empty label", "label", "", true},
+        {"an empty path within the volume", "within", "", true},
+        {"the largest device number", "device", "18446744073709551615", true},
+        {"a device number past 2^64 - 1", "device", "18446744073709551616", false},
+        {"twenty nines", "inode", "99999999999999999999", false},
+        {"an empty device number", "device", "", false},
+        {"a process id past 2^63 - 1", "process", "9223372036854775808 1", false},
+        {"a process start past 2^64 - 1", "process", "1 18446744073709551616", false},
+        {"a start time past 2^63 - 1", "started", "9223372036854775808", false},
+        {"an empty start time", "started", "", false},
+        {"a count of renames past 2^64 - 1", "renames", "18446744073709551616", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TRunJournal read;
+        ASSERT_EQ(DecodeJournal(WithField(text, row.key, row.value), read), row.read);
+        // Read whole: written again, it is the same text.
+        if (row.read) {
+            EXPECT_EQ(EncodeJournal(read), WithField(text, row.key, row.value));
+        }
+    }
 }
 
 TEST(RunJournal, LeftOverOfAGoneProcessIsPutRight) {

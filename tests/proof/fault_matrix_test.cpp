@@ -2,6 +2,7 @@
 // changing the folder just before each call: whatever happens, every file is still there once
 // under a visible name, no file of the other actor is replaced or removed, and the run's report
 // lists each file that did not get its new name.
+#include "engine/case_probe.h"
 #include "engine/run_report.h"
 #include "handles/file_descriptor.h"
 
@@ -27,11 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The empty file with which the engine learns how a folder changes letter case.
-bool IsCaseProbe(std::string_view name) {
-    return name.ends_with("-case-probe") || name.ends_with("-CASE-PROBE");
-}
 
 bool OfCaseProbe(const TCall& call) {
     return IsCaseProbe(call.name) || IsCaseProbe(call.target);
