@@ -6,6 +6,7 @@
 #include "handles/file_descriptor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,3 +37,7 @@ std::string_view FolderOf(std::string_view path, std::string_view bareName);
 // text; a null entry where a folder cannot be opened.
 std::vector<std::shared_ptr<const TFileDescriptor>>
 HoldFolders(const std::vector<std::string>& paths);
+
+// Composes the new bare name of the file at `index` into `newName`; false leaves it alone.
+using TComposeName =
+    std::function<bool(std::int32_t index, std::string_view bareName, std::string& newName)>;

@@ -3,7 +3,7 @@
 // left between two steps; at the run's end removed once the folder is durable, else kept.
 #pragma once
 
-#include "engine/rename_batch.h"
+#include "engine/chosen_paths.h"
 #include "engine/rename_in_place.h"
 #include "engine/run_journal.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/journal_format.h"
-#include "engine/run_recovery.h"
+#include "engine/repair_result.h"
 
 enum TRepairOutcome {
     roDone,        // nothing of the run is left between two steps: the journal may go

@@ -30,10 +30,6 @@ struct TNameSplit {
 };
 TNameSplit SplitAtLastDot(std::string_view bareName);
 
-// Composes the new bare name of the file at `index` into `newName`; false leaves it alone.
-using TComposeName =
-    std::function<bool(std::int32_t index, std::string_view bareName, std::string& newName)>;
-
 // Visits the selection in order: counts each file, then renames it in its own folder to the
 // name that `compose` gives, and notes in `report` what became of it. A refused rename is
 // listed there and the walk goes on; a stop asked in `report` ends it before the next file.

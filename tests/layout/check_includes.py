@@ -11,7 +11,7 @@ LAYERS = [
     ["handles"],
     ["engine"],
     ["shot_time"],
-    ["window/texts", "window/fit"],
+    ["window/texts", "window/fit", "window/threads"],
     ["window/open_dialog", "window/run"],
     ["window"],
 ]

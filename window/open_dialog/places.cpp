@@ -97,9 +97,7 @@ TPlaces ReadPlaces() {
     result.places.push_back(
         {QStringLiteral("Файловая система"), "/", QStringLiteral("/"), QStyle::SP_ComputerIcon});
 
-    std::ifstream table("/proc/self/mountinfo");
-    const std::vector<TMount> mounts =
-        ParseMountInfo({std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()});
+    const std::vector<TMount> mounts = ReadMountTable();
     for (const TMount& mount : mounts)
         result.mountPoints.push_back(mount.mountPoint);
     for (const TMount& mount : UserVolumes(mounts, UserName(), getuid(), home)) {
