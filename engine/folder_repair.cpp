@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +35,7 @@ struct TEntry {
 class TRepair {
 public:
     TRepair(int folder, const TRunJournal& journal, TFolderRepair& result)
-        : folder_(folder), journal_(journal), result_(result),
-          renameFolder_(DuplicateDescriptor(folder), 0) {}
+        : folder_(folder), journal_(journal), result_(result) {}
 
     TRepairOutcome Run() {
         if (!ReadNames()) {
@@ -62,6 +62,7 @@ public:
     }
 
 private:
+    // The folder listed once, for the repair's looks and for the moves' index of its names.
     bool ReadNames() {
         const TDirectoryStream entries =
             TDirectoryStream::Duplicate(folder_, SystemCalls.fdopendir);
@@ -69,13 +70,21 @@ private:
             return false;
         }
         entries.Rewind(); // the offset is shared with the folder read before
+        std::vector<std::string> listed;
         errno = 0;
         while (const dirent* entry = SystemCalls.readdir(entries.Get())) {
-            names_.insert(entry->d_name);
-            ++folded_[Folded(entry->d_name)];
+            listed.emplace_back(entry->d_name);
         }
         // Without the whole list no step can be told safe: nothing is changed.
-        return errno == 0;
+        if (errno != 0) {
+            return false;
+        }
+        for (const std::string& name : listed) {
+            names_.insert(name);
+            ++folded_[Folded(name)];
+        }
+        renameFolder_ = std::make_unique<TRenameFolder>(DuplicateDescriptor(folder_), listed);
+        return true;
     }
 
     // At least half the run's files under their old or new names, one of them a file with
@@ -273,12 +282,12 @@ private:
         // the card: brought to its name all the same, and told as empty.
         const bool emptied = file.Empty() && !old.exists;
         if (folded_[Folded(rename.newName)] == 0 &&
-            renameFolder_.MoveNoReplace(passing, rename.newName) == 0) {
+            renameFolder_->MoveNoReplace(passing, rename.newName) == 0) {
             Forget(passing);
             emptied ? result_.emptied.push_back(rename.newName) : PutRight(rename, rename.newName);
             return;
         }
-        const int error = renameFolder_.MoveNoReplace(passing, rename.oldName);
+        const int error = renameFolder_->MoveNoReplace(passing, rename.oldName);
         if (error == 0) {
             Forget(passing);
             emptied ? result_.emptied.push_back(rename.oldName) : PutRight(rename, rename.oldName);
@@ -337,7 +346,7 @@ private:
     int folder_;
     const TRunJournal& journal_;
     TFolderRepair& result_;
-    TRenameFolder renameFolder_;
+    std::unique_ptr<TRenameFolder> renameFolder_; // once the folder is listed
     std::unordered_set<std::string> names_;
     std::unordered_map<std::string, int> folded_; // how many entries fold to each folding
     std::unordered_set<std::string> unseen_;      // names whose look failed, told once

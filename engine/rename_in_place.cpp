@@ -193,6 +193,14 @@ TRenameFolder::TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWa
     ReadNames();
 }
 
+TRenameFolder::TRenameFolder(TFileDescriptor folder, const std::vector<std::string>& names)
+    : descriptor_(std::move(folder)), way_(nwRenameFlag), processId_(getpid()) {
+    for (const std::string& name : names) {
+        FoldName(name, newFolded_);
+        index_.Add(newFolded_);
+    }
+}
+
 void TRenameFolder::ReadNames() {
     if (!descriptor_.Valid()) {
         return;

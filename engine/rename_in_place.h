@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 // One folder during one run: its directory descriptor and the folded names of its entries,
 // read once when the folder is opened and kept up to date with the run's own renames.
@@ -27,6 +28,9 @@ public:
     // Takes over a folder opened by Open; when `folder` holds nothing, every rename is refused
     // with the errno `openError`.
     TRenameFolder(TFileDescriptor folder, int openError, TNoReplaceWay firstWay = nwRenameFlag);
+    // Takes over `folder` with the entries its caller has just listed whole, `names`, for an
+    // index of them without a second listing.
+    TRenameFolder(TFileDescriptor folder, const std::vector<std::string>& names);
 
     // Opens the folder of the full path `folderPath`; on failure the descriptor holds nothing
     // and `error` is the errno. A path holding a NUL byte is refused: open() would stop there.

@@ -426,7 +426,7 @@ TEST(RunJournal, FailedListingLeavesNoDescriptorOpen) {
         };
         recovery = RecoverInterruptedRuns(left.journals);
     }
-    EXPECT_GE(failed, 2) << "the repair's listing and its rename folder's";
+    EXPECT_GE(failed, 1) << "the repair's one listing of the folder";
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_EQ(PutRightCount(recovery), 0);
     EXPECT_EQ(left.folder.Listing(), left.AsLeft());
