@@ -2,12 +2,12 @@
 // and the click handlers that the design binds. Form1 is the program's one window.
 #pragma once
 
-#include "engine/rename_batch.h"
+#include "engine/chosen_paths.h"
 #include "ui_main_window.h"
+#include "window/fit/window_fit.h"
 #include "window/open_dialog/open_dialog.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
-#include "window/fit/window_fit.h"
 
 #include <QRect>
 #include <QWidget>

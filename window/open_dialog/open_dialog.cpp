@@ -3,7 +3,7 @@
 #include "window/open_dialog/open_dialog_window.h"
 #include "window/texts/visible_name.h"
 
-#include "engine/rename_batch.h"
+#include "engine/chosen_paths.h"
 
 #include <QFile>
 

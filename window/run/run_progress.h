@@ -7,7 +7,7 @@
 // is allowed longer before it counts as the medium not answering.
 #pragma once
 
-#include "engine/rename_batch.h"
+#include "engine/chosen_paths.h"
 #include "engine/run_report.h"
 
 #include <QObject>
