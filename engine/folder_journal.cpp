@@ -9,9 +9,6 @@
 #include <unordered_map>
 #include <utility>
 
-namespace {
-
-// What the journal says of the folder and the run, before its renames.
 TRunJournal JournalHead(int handle, const std::string& folderPath, const struct stat& identity) {
     TRunJournal journal;
     journal.folderPath = folderPath;
@@ -29,6 +26,8 @@ TRunJournal JournalHead(int handle, const std::string& folderPath, const struct 
     journal.processStart = process.start;
     return journal;
 }
+
+namespace {
 
 // Whether a file of the selection is in the folder `identity`: asked of the system once for each
 // held folder or folder text.

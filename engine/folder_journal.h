@@ -11,6 +11,11 @@
 #include <string>
 #include <sys/stat.h>
 
+// What a journal says of the folder open as `handle` at `folderPath`, known by `identity`, and
+// of this process, before its renames: the folder by path, device and inode, its volume and its
+// path within it, the start time.
+TRunJournal JournalHead(int handle, const std::string& folderPath, const struct stat& identity);
+
 class TFolderJournal {
 public:
     // Writes the journal of `folder`, open as `handle` at `folderPath` and known by `identity`,

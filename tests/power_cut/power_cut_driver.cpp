@@ -15,13 +15,14 @@
 //                                    how many bear their planned names
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/folder_journal.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_batch.h"
 #include "engine/run_journal.h"
 #include "engine/run_recovery.h"
 #include "engine/run_report.h"
 #include "engine/system_calls.h"
-#include "engine/volume_identity.h"
+#include "handles/file_descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -329,7 +330,7 @@ int Audit(const std::string& kind, const std::string& folder, const std::string&
     return faults.empty() ? 0 : 1;
 }
 
-// The journal as the run writes it (rename_batch.cpp): the folder by path, device and inode,
+// The journal as the run writes it (folder_journal.h): the folder by path, device and inode,
 // its volume and its path within it; every new name free when it was written. Its lock goes
 // with this process, so the next repair takes it as a cut run's.
 int Journal(const std::string& folder, const std::string& journals, std::int64_t processId,
@@ -339,24 +340,14 @@ int Journal(const std::string& folder, const std::string& journals, std::int64_t
         Say("process " + std::to_string(processId) + " is alive, or no process id");
         return 2;
     }
-    const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const TFileDescriptor handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat identity;
-    if (handle < 0 || fstat(handle, &identity) != 0) {
+    if (!handle.Valid() || fstat(handle.Get(), &identity) != 0) {
         Say("cannot open " + folder + ": " + std::strerror(errno));
         return 1;
     }
-    TRunJournal journal;
-    journal.folderPath = folder;
-    journal.device = identity.st_dev;
-    journal.inode = identity.st_ino;
-    const TVolume volume = VolumeOf(identity.st_dev);
-    journal.volume = volume.identity;
-    journal.volumeLabel = volume.label;
-    if (!journal.volume.empty()) {
-        journal.withinVolume = PathWithinVolume(PathOfDescriptor(handle), identity.st_dev);
-    }
-    close(handle);
-    journal.started = time(nullptr);
+    // The run's own head of a journal, of the gone process given.
+    TRunJournal journal = JournalHead(handle.Get(), folder, identity);
     journal.processId = processId;
     journal.processStart = 1;
     for (const std::string& rename : renames) {
