@@ -29,6 +29,37 @@ QMap<QString, QByteArray> Listing(const QString& folder) {
     return listing;
 }
 
+// Two folders of the same names, "chosen" and "other", and a link "card" to the first, through
+// which the files are chosen; Repoint makes it name the other, as another card mounted there.
+struct TLinkedFolders {
+    QTemporaryDir parent;
+    QDir root{parent.path()};
+    std::filesystem::path link = root.filePath("card").toStdString();
+    QMap<QString, QByteArray> otherBefore;
+
+    bool Make(const QStringList& names) {
+        if (!parent.isValid() || !root.mkdir("chosen") || !root.mkdir("other"))
+            return false;
+        for (const QString& name : names) {
+            WriteFile(root.filePath("chosen/" + name), "chosen " + name.toUtf8());
+            WriteFile(root.filePath("other/" + name), "other " + name.toUtf8());
+        }
+        std::filesystem::create_directory_symlink(root.filePath("chosen").toStdString(), link);
+        otherBefore = Listing(root.filePath("other"));
+        return true;
+    }
+    QStringList Through(const QStringList& names) const {
+        QStringList chosen;
+        for (const QString& name : names)
+            chosen << root.filePath("card/" + name);
+        return chosen;
+    }
+    void Repoint() const {
+        std::filesystem::remove(link);
+        std::filesystem::create_directory_symlink(root.filePath("other").toStdString(), link);
+    }
+};
+
 } // namespace
 
 class ChosenFolderWindowTest : public QObject {
@@ -38,66 +69,45 @@ private slots:
     void initTestCase() { SetUpApplication(); }
 
     void repointedLinkChangesNothingInTheOtherFolder() {
-        QTemporaryDir parent;
-        QVERIFY(parent.isValid());
-        const QDir root(parent.path());
-        QVERIFY(root.mkdir("chosen") && root.mkdir("other"));
+        TLinkedFolders folders;
         const QStringList names = {"a.JPG", "b.Png", "c.TXT"};
-        for (const QString& name : names) {
-            WriteFile(root.filePath("chosen/" + name), "chosen " + name.toUtf8());
-            WriteFile(root.filePath("other/" + name), "other " + name.toUtf8());
-        }
-        const std::filesystem::path link = root.filePath("card").toStdString();
-        std::filesystem::create_directory_symlink(root.filePath("chosen").toStdString(), link);
-        const auto otherBefore = Listing(root.filePath("other"));
+        QVERIFY(folders.Make(names));
 
         ResetWizardValues();
         TForm1 form;
         Form1 = &form;
-        QStringList chosen;
-        for (const QString& name : names)
-            chosen << root.filePath("card/" + name);
-        form.OpenDialog1->Interact = [chosen] { return std::optional(chosen); };
+        form.OpenDialog1->Interact = [chosen = folders.Through(names)] {
+            return std::optional(chosen);
+        };
         form.show();
         QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
         QVERIFY(form.Panel4->isVisible());
 
         // Another card is mounted where the chosen one was.
-        std::filesystem::remove(link);
-        std::filesystem::create_directory_symlink(root.filePath("other").toStdString(), link);
+        folders.Repoint();
         QTest::mouseClick(form.SpeedButton7, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(form.Panel3->isVisible(), 10000);
 
-        QCOMPARE(Listing(root.filePath("other")), otherBefore);
+        QCOMPARE(Listing(folders.root.filePath("other")), folders.otherBefore);
         const QMap<QString, QByteArray> expected = {
             {"a.jpg", "chosen a.JPG"}, {"b.png", "chosen b.Png"}, {"c.txt", "chosen c.TXT"}};
-        QCOMPARE(Listing(root.filePath("chosen")), expected);
+        QCOMPARE(Listing(folders.root.filePath("chosen")), expected);
         Form1 = nullptr;
     }
 
     // A refused name leaves the page as it is, and the choice with it: the run that a mended
     // name then starts still renames in the chosen folder, not in the one the link names now.
     void refusedNameKeepsTheChosenFolder() {
-        QTemporaryDir parent;
-        QVERIFY(parent.isValid());
-        const QDir root(parent.path());
-        QVERIFY(root.mkdir("chosen") && root.mkdir("other"));
+        TLinkedFolders folders;
         const QStringList names = {"IMG_0001.JPG", "IMG_0002.JPG"};
-        for (const QString& name : names) {
-            WriteFile(root.filePath("chosen/" + name), "chosen " + name.toUtf8());
-            WriteFile(root.filePath("other/" + name), "other " + name.toUtf8());
-        }
-        const std::filesystem::path link = root.filePath("card").toStdString();
-        std::filesystem::create_directory_symlink(root.filePath("chosen").toStdString(), link);
-        const auto otherBefore = Listing(root.filePath("other"));
+        QVERIFY(folders.Make(names));
 
         ResetWizardValues();
         TForm1 form;
         Form1 = &form;
-        QStringList chosen;
-        for (const QString& name : names)
-            chosen << root.filePath("card/" + name);
-        form.OpenDialog1->Interact = [chosen] { return std::optional(chosen); };
+        form.OpenDialog1->Interact = [chosen = folders.Through(names)] {
+            return std::optional(chosen);
+        };
         form.show();
         QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
         QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);
@@ -106,16 +116,15 @@ private slots:
         QCOMPARE(form.Label2->text(), QStringLiteral("Имя не может содержать «/»!"));
         QVERIFY(form.Panel2->isVisible());
 
-        std::filesystem::remove(link);
-        std::filesystem::create_directory_symlink(root.filePath("other").toStdString(), link);
+        folders.Repoint();
         form.MaskEdit1->setText(QStringLiteral("Море"));
         QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(form.Panel3->isVisible(), 10000);
 
-        QCOMPARE(Listing(root.filePath("other")), otherBefore);
+        QCOMPARE(Listing(folders.root.filePath("other")), folders.otherBefore);
         const QMap<QString, QByteArray> expected = {{"Море1.JPG", "chosen IMG_0001.JPG"},
                                                     {"Море2.JPG", "chosen IMG_0002.JPG"}};
-        QCOMPARE(Listing(root.filePath("chosen")), expected);
+        QCOMPARE(Listing(folders.root.filePath("chosen")), expected);
         Form1 = nullptr;
     }
 };
