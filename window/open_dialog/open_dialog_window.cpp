@@ -144,7 +144,8 @@ void TOpenDialogWindow::MakeLayout() {
     // The list gets the room first: on a small screen the places are narrowed, not the names.
     middle->addWidget(places_, 1);
     middle->addWidget(list_, 3);
-    GiveListItsWidth(middle, places_, list_, 6 * fontMetrics().averageCharWidth());
+    GiveListItsWidth(places_, list_, 6 * fontMetrics().averageCharWidth(),
+                     [this] { return places_->WantedWidth(); });
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(status_, 1);
     statusRow->addWidget(progress_);
@@ -196,6 +197,7 @@ void TOpenDialogWindow::Connect() {
     connect(places_, &TPlacesPanel::FolderChosen, this,
             [this](const std::string& folder) { OpenFolder(folder, true); });
     connect(places_, &TPlacesPanel::VolumeGone, this, &TOpenDialogWindow::ShowVolumeGone);
+    connect(places_, &TPlacesPanel::PlacesShown, this, [this] { DivideListRowAgain(*list_); });
     connect(typedChoice_, &TTypedChoice::FilesChosen, this,
             [this](const std::vector<std::string>& paths) { AcceptChoice(paths); });
     connect(typedChoice_, &TTypedChoice::FolderChosen, this, &TOpenDialogWindow::OpenTypedFolder);
