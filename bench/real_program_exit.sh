@@ -6,7 +6,8 @@
 # of 5 ms). With SLOW_CARD=1 the card's FUSE daemon is stopped for 0.5 s of every 0.51 s from the
 # click on: an exit that touched the card would wait for it. Needs root (a loop device), /dev/fuse,
 # mkfs.exfat, exfat-fuse, Xvfb and xdotool.
-# Usage: [PHOTOS=n] [SLOW_CARD=1] real_program_exit.sh PROGRAM PHOTO_WRITER [ROUNDS]
+# WINDOW_MANAGER=openbox frames the windows as a desktop does.
+# Usage: [PHOTOS=n] [SLOW_CARD=1] [WINDOW_MANAGER=openbox] real_program_exit.sh PROGRAM PHOTO_WRITER [ROUNDS]
 #   PHOTO_WRITER: build/tests/window/write_dated_photo
 set -u
 program=$(realpath "$1")
@@ -29,6 +30,11 @@ daemon=$(pgrep -n -f "exfat.* $loop")
 pid= slower=
 trap '[[ -n $slower ]] && kill "$slower"; kill -CONT "$daemon"; [[ -n $pid ]] && kill "$pid";
     cd /; umount "$card" || umount --lazy "$card"; losetup --detach "$loop"; rm -rf "$work"' EXIT
+
+if [[ -n ${WINDOW_MANAGER:-} ]]; then
+    XDG_CONFIG_HOME=$work/wm $WINDOW_MANAGER >/dev/null 2>&1 &
+    sleep 1
+fi
 
 now() { date +%s.%N; }
 window_of_program() {
