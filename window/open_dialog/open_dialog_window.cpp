@@ -1,5 +1,6 @@
 #include "window/open_dialog/open_dialog_window.h"
 
+#include "window/fit/tooltip_text.h"
 #include "window/fit/window_fit.h"
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/column_widths.h"
@@ -562,6 +563,8 @@ void TOpenDialogWindow::Warn(const QString& text) {
     if (warning_)
         return;
     warning_ = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    // The box wraps its text between words only: a long name is broken to fit the screen too.
+    warning_->setText(WrappedText(text, warning_->fontMetrics(), FreeArea(*this).width() / 2));
     warning_->setAttribute(Qt::WA_DeleteOnClose);
     connect(warning_, &QDialog::finished, this, [this] {
         // Back to the box, to mend a name or type the next.
