@@ -1,6 +1,7 @@
 #include "engine/rename_batch.h"
 
 #include "engine/durable_renames.h"
+#include "engine/file_system_kind.h"
 #include "engine/folder_journal.h"
 #include "engine/rename_in_place.h"
 #include "engine/system_calls.h"
@@ -173,7 +174,9 @@ private:
             TFolderState& state = states_[folder.get()];
             state.handle = std::move(handle);
             state.device = status.st_dev;
-            state.way = DurableWayOf(state.handle.Get());
+            const std::int64_t kind = FileSystemKindOf(state.handle.Get());
+            state.way = DurableWayOfKind(kind);
+            folder->shortPassingNames = MovesLongerNames(kind);
             if (state.way == dwCardSync) {
                 folder->journalEveryRename = true;
                 if (syncInterval_ == 0) {

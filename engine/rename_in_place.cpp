@@ -365,8 +365,9 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
     TwoStepsAhead();
     std::string passing;
     int error = EEXIST;
-    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        passing = PassingName(from, processId_, ++serial);
+    for (std::uint32_t attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        passing = shortPassingNames ? ShortPassingName(from, processId_, attempt)
+                                    : PassingName(from, processId_, ++serial);
         error = MoveNoReplace(from, passing);
     }
     if (error != 0) {

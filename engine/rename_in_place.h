@@ -45,6 +45,9 @@ public:
     // to be told at the next start.
     std::function<void()> beforeFirstTwoStep;
     bool journalEveryRename = false;
+    // The case-only rename passes through the short passing name (passing_name.h): on a file
+    // system that moves a file's entries when its name gets longer (MovesLongerNames).
+    bool shortPassingNames = false;
     // Whether no entry but the file itself held `newName` when the folder was read, or since
     // the run's own renames; `newName` as the rename would store it.
     bool NewNameFree(std::string_view oldName, std::string_view newName);
