@@ -2,11 +2,13 @@
 // temporary folder: the control each page opens with and that its focus is drawn, the space bar
 // and Return pressing the button with the focus with one click event per press and none for the
 // repeats of a held key, Return in the name page's boxes pressing «Ввод», Escape on the progress
-// window stopping the run, and Escape on a page doing nothing.
+// window stopping the run, Escape on a page doing nothing, and the focus back on «Обзор» after
+// the start's repair.
 #include "engine/rename_batch.h"
 #include "engine/system_calls.h"
 #include "window/app_main.h"
 #include "window/main_window.h"
+#include "window/start_recovery.h"
 #include "window/wizard_flow.h"
 
 #include <QAbstractButton>
@@ -379,6 +381,22 @@ private slots:
                                            [](const QString& file) { return file[0] == 'x'; });
         QVERIFY2(renamed > 0 && renamed < names.size(), qPrintable(QString::number(renamed)));
         QCOMPARE(form_->focusWidget(), form_->SpeedButton3);
+    }
+
+    // «Обзор» waits, disabled, while the start puts right what an interrupted run left; once
+    // the repair is over the focus is back on it, and Return opens the dialog.
+    void focusBackOnBrowseAfterTheRepair() {
+        QCOMPARE(FocusName(), "SpeedButton1");
+        QTemporaryDir journals;
+        QVERIFY(journals.isValid());
+        auto* recovery = new TStartRecovery(*form_);
+        QSignalSpy done(recovery, &TStartRecovery::Done);
+        recovery->Start(QFile::encodeName(journals.path()).toStdString());
+        QVERIFY(!form_->SpeedButton1->isEnabled());
+        QVERIFY(done.wait(10000));
+        QCOMPARE(FocusName(), "SpeedButton1");
+        Press(Qt::Key_Return);
+        QCOMPARE(PageInView(), "Panel4");
     }
 
     // Escape on a page presses nothing and leaves the page and the program as they were.
