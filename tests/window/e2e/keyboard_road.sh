@@ -97,8 +97,9 @@ shot 4-name-page
 press Tab Tab Tab Tab
 press Return
 
-# The finish page opens with the focus on «Выход»; Return ends the program.
-sleep 2
+# The finish page opens with the focus on «Выход» once the run has ended; Return ends the
+# program.
+sleep 3
 shot 5-finish
 press Return
 for _ in $(seq 100); do
