@@ -1130,7 +1130,8 @@ private slots:
     }
 
     // Without a refusal the finish page is the design's, pixel for pixel (the picture was taken
-    // of the page as it was before refusals were told), and a short run shows no progress.
+    // of the page as it was before refusals were told, with the focus on «Выход», where the page
+    // puts it), and a short run shows no progress.
     void finishPageAsDesignedWithoutRefusals() {
         QCOMPARE(RunRoad({"browse", "SpeedButton4", "type:X", "SpeedButton2"}), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
