@@ -458,9 +458,10 @@ private slots:
         QCOMPARE(edit->text(), text);
     }
 
-    // Tab goes through every button and box of the page in view in reading order, from the
-    // control the page opens with, and round again; hidden ones are passed over.
-    void tabChainInReadingOrder_data() {
+    // Tab goes through every button and box of the page in view, from the control the page opens
+    // with, and round again; hidden ones are passed over. On the name page the boxes keep the
+    // design's order (name, two digits, start number, from zero), each button beside its box.
+    void tabChainThroughEveryControl_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("chain");
@@ -470,13 +471,13 @@ private slots:
         QTest::newRow("operations") << "Panel4" << QStringList{}
             << QStringList{"SpeedButton4", "SpeedButton5", "SpeedButton6", "SpeedButton7", "SpeedButton4"};
         QTest::newRow("extension page") << "Panel2" << QStringList{}
-            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox2", "Selfnum1", "MaskEdit1"};
+            << QStringList{"MaskEdit1", "SpeedButton2", "Selfnum1", "CheckBox2", "MaskEdit1"};
         QTest::newRow("name page") << "Panel2" << QStringList{"CheckBox1"}
-            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox1", "CheckBox2", "Selfnum1", "MaskEdit1"};
+            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox1", "Selfnum1", "CheckBox2", "MaskEdit1"};
         QTest::newRow("name page, start number") << "Panel2" << QStringList{"CheckBox1", "Nacnum1"}
-            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox1", "CheckBox2", "Selfnum1", "Nacnum1", "MaskEdit1"};
+            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox1", "Selfnum1", "Nacnum1", "CheckBox2", "MaskEdit1"};
         QTest::newRow("extension page, start number") << "Panel2" << QStringList{"Nacnum1"}
-            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox2", "Selfnum1", "Nacnum1", "MaskEdit1"};
+            << QStringList{"MaskEdit1", "SpeedButton2", "Selfnum1", "Nacnum1", "CheckBox2", "MaskEdit1"};
         QTest::newRow("finish") << "Panel3" << QStringList{}
             << QStringList{"SpeedButton3", "SpeedButton3"};
         QTest::newRow("finish, refused files") << "Panel3" << QStringList{"SpeedButton8"}
@@ -484,7 +485,7 @@ private slots:
         // clang-format on
     }
 
-    void tabChainInReadingOrder() {
+    void tabChainThroughEveryControl() {
         QFETCH(QString, page);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, chain);

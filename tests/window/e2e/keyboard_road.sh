@@ -83,14 +83,14 @@ press space
 
 # The name page opens with the focus in the name box.
 type_text "Foto"
-# Back past the hidden start number box to «Задать начальный номер», which the space bar
-# presses; its box comes into view behind it.
-press shift+Tab
+# Back past «Нумерация с нуля» and the hidden start number box to «Задать начальный номер»,
+# which the space bar presses; its box comes into view behind it.
+press shift+Tab shift+Tab
 press space
 press Tab
 type_text "7"
 # Up to «Нумерация в виде 00, 01, 02 и т.д.», ticked with the space bar.
-press shift+Tab shift+Tab shift+Tab
+press shift+Tab shift+Tab
 press space
 shot 4-name-page
 # Down to the name box again, where Return presses «Ввод».
