@@ -4,6 +4,7 @@
 // goes on the window's worker; the finish page follows once it has ended.
 #include "window/wizard_flow.h"
 
+#include "engine/card_names.h"
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/name_limit.h"
@@ -14,6 +15,7 @@
 #include "window/run/refusal_texts.h"
 #include "window/run/run_progress.h"
 #include "window/texts/system_error_text.h"
+#include "window/texts/visible_name.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -103,6 +105,24 @@ void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRe
     box.exec();
 }
 
+// What the name page says of a text that a card would not store (UnstorableOnCard); empty
+// when it would. A control character is shown by its visible sign.
+QString UnstorableOnCardText(const std::string& text) {
+    const TUnstorable found = UnstorableOnCard(text, RenameMode == rmChangeExtension);
+    switch (found.kind) {
+    case ukNone:
+        break;
+    case ukCharacter:
+        return QStringLiteral("Имя не может содержать «%1»!")
+            .arg(VisibleNameText(std::string(1, found.character)));
+    case ukEndsInDot:
+        return QStringLiteral("Имя не может кончаться точкой!");
+    case ukEndsInSpace:
+        return QStringLiteral("Имя не может кончаться пробелом!");
+    }
+    return {};
+}
+
 // What the name page says instead of starting a run whose every rename, or whose longest
 // name, the folder could not take; empty when the run may start. A start number that does not
 // convert is left to the run, which refuses it before any file is touched.
@@ -110,6 +130,10 @@ QString RefusedNameText(const TSelection& selection, const std::string& text) {
     if (text.find('/') != std::string::npos)
         return QStringLiteral("Имя не может содержать «/»!");
     const TNameLimit limit = SelectionNameLimit(selection);
+    if (limit.fatNames) {
+        if (QString refused = UnstorableOnCardText(text); !refused.isEmpty())
+            return refused;
+    }
     std::int64_t longest = 0;
     if (RenameMode == rmChangeName) {
         std::int32_t start = 0;

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -304,12 +305,12 @@ private:
     }
 
     // One user action. "browse" confirms the dialog with the chosen files, "cancel" cancels it;
-    // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1; "space:C" and "double:C" press
-    // the space bar on C or double-click it; "close" closes the window; any other step is a
-    // mouse click on the control of that name, which waits for a run it starts to end, unless
-    // written "nowait:C". "wait:MS" lets the loop run that long; "remove:NAME" deletes a chosen
-    // file behind the program's back, "rmdir" their folder; "stop" waits for the progress
-    // dialog, presses «Остановить» and waits for the run to end.
+    // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1, "paste:T" pastes T into MaskEdit1;
+    // "space:C" and "double:C" press the space bar on C or double-click it; "close" closes the
+    // window; any other step is a mouse click on the control of that name, which waits for a run it
+    // starts to end, unless written "nowait:C". "wait:MS" lets the loop run that long;
+    // "remove:NAME" deletes a chosen file behind the program's back, "rmdir" their folder; "stop"
+    // waits for the progress dialog, presses «Остановить» and waits for the run to end.
     bool Step(const QString& step) {
         const QString kind = step.section(':', 0, 0);
         const QString argument = step.section(':', 1);
@@ -331,12 +332,17 @@ private:
             return QDir(folder_->path()).removeRecursively() || Fail(step, "folder stays");
         if (kind == "stop")
             return StopRun(step);
-        if (kind == "type" || kind == "start") {
-            QLineEdit* edit = kind == "type" ? form_->MaskEdit1 : form_->Nacnum1;
+        if (kind == "type" || kind == "start" || kind == "paste") {
+            QLineEdit* edit = kind == "start" ? form_->Nacnum1 : form_->MaskEdit1;
             if (!edit->isVisible())
                 return Fail(step, "the box is not in view");
             edit->clear();
-            TypeText(edit, argument);
+            // No key types a control character; a paste brings it in.
+            if (kind == "paste") {
+                edit->insert(argument);
+            } else {
+                TypeText(edit, argument);
+            }
             return true;
         }
         const QString name = argument.isEmpty() ? kind : argument;
@@ -934,8 +940,10 @@ private slots:
     // Texts that no file could take are refused on the name page before any file is touched,
     // as an empty one is; the user mends the text and the run goes. Just at the folder's limit
     // the run takes the text: 255 bytes on ext4, 255 UTF-16 units on exFAT, where a Cyrillic
-    // letter counts once and not twice. The files are b.JPG, c and a.txt: the change-name run
-    // gives TEXT1.JPG, TEXT2, TEXT3.txt, the extension run b.TEXT and a.TEXT.
+    // letter counts once and not twice. A card refuses the characters of FAT's rule and an
+    // extension that would end the name in a dot or a space, which ext4 takes. The files are
+    // b.JPG, c and a.txt: the change-name run gives TEXT1.JPG, TEXT2, TEXT3.txt, the extension
+    // run b.TEXT and a.TEXT.
     void namePageTexts_data() {
         QTest::addColumn<bool>("onExfat");
         QTest::addColumn<QString>("operation");
@@ -947,6 +955,9 @@ private slots:
         const QString tooLong = QStringLiteral("Слишком длинное имя!");
         const auto latin = [](int length) { return QString(length, QChar(u'w')); };
         const auto cyrillic = [](int length) { return QString(length, QChar(u'я')); };
+        const auto contains = [](const QString& shown) {
+            return QStringLiteral("Имя не может содержать «%1»!").arg(shown);
+        };
         // clang-format off
         QTest::newRow("/ in a base") << false << name << "Лето/2019" << slash;
         QTest::newRow("/ in an extension") << false << extension << "jp/g" << slash;
@@ -965,6 +976,21 @@ private slots:
             << true << extension << cyrillic(253) << "";
         QTest::newRow("exFAT: a Cyrillic extension one over")
             << true << extension << cyrillic(254) << tooLong;
+        QTest::newRow("exFAT: * in a base") << true << name << "IMG*" << contains("*");
+        QTest::newRow("exFAT: ? in an extension") << true << extension << "j?g" << contains("?");
+        QTest::newRow("exFAT: the first of two told") << true << name << "a:b|c" << contains(":");
+        QTest::newRow("exFAT: \\ before the limit")
+            << true << name << "\\" + latin(251) << contains("\\");
+        QTest::newRow("exFAT: a tab, shown by its sign") << true << name << "a\tb" << contains("␉");
+        QTest::newRow("exFAT: an extension ending in a dot")
+            << true << extension << "jpg." << QStringLiteral("Имя не может кончаться точкой!");
+        QTest::newRow("exFAT: an extension ending in a space")
+            << true << extension << "jpg " << QStringLiteral("Имя не может кончаться пробелом!");
+        QTest::newRow("exFAT: a base ending in a space, a number after it")
+            << true << name << "Фото " << "";
+        QTest::newRow("exFAT: DEL, which cards store") << true << name << "a\x7f" "b" << "";
+        QTest::newRow("ext4: the characters a card refuses") << false << name << "*?:<>|\"\\" << "";
+        QTest::newRow("ext4: a tab") << false << extension << "j\tg" << "";
         // clang-format on
     }
 
@@ -987,7 +1013,9 @@ private slots:
                                       ? QStringList{text + "1.JPG", text + "2", text + "3.txt"}
                                       : QStringList{"b." + text, "c", "a." + text};
 
-        QCOMPARE(RunRoad({"browse", operation, "type:" + text, "SpeedButton2"}), kStillRunning);
+        static const QRegularExpression control(QStringLiteral("[\\x01-\\x1f\\x7f]"));
+        const QString enter = text.contains(control) ? "paste:" : "type:";
+        QCOMPARE(RunRoad({"browse", operation, enter + text, "SpeedButton2"}), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
         if (refusal.isEmpty()) {
             QCOMPARE(PageInView(), "Panel3");
@@ -999,6 +1027,7 @@ private slots:
         // Refused as an empty text is: the page as it was, nothing visited, nothing renamed.
         QCOMPARE(PageInView(), "Panel2");
         QCOMPARE(form_->Label2->text(), refusal);
+        QVERIFY(form_->Label2->fontMetrics().horizontalAdvance(refusal) <= form_->Label2->width());
         QCOMPARE(form_->MaskEdit1->text(), text);
         QCOMPARE(ProcessedTotal, 0);
         QCOMPARE(boxes_->texts, QStringList{});
