@@ -159,6 +159,21 @@ QString NotWrittenToCardText(int systemError, bool journaled) {
                       : QStringLiteral(" Проверьте файлы на нём, прежде чем ими пользоваться."));
 }
 
+// The finish page's line for a run whose card went away: what to do. The next start puts right
+// only what a kept journal names; without a journal the user has to look, and where none was
+// needed the files not renamed are under their old names.
+QString MediumGoneText(bool journalKept, bool journaled) {
+    if (journalKept) {
+        return QStringLiteral("Носитель отключился во время работы. Вставьте его и запустите "
+                              "программу снова: незаконченное будет приведено в порядок.");
+    }
+    return journaled
+               ? QStringLiteral("Носитель отключился во время работы. Непереименованные файлы "
+                                "сохранили прежние имена.")
+               : QStringLiteral("Носитель отключился во время работы. Вставьте его и проверьте "
+                                "файлы на нём, прежде чем ими пользоваться.");
+}
+
 } // namespace
 
 void ShowFinishPage(TForm1& form) {
@@ -176,11 +191,14 @@ void ShowFinishPage(TForm1& form) {
     const std::int32_t visited = report.visited.load();
     const bool stopped = report.stopRequested.load() && visited < SelectionCount;
     // A write-out that failed leaves the renames not known to be on the card: neither
-    // finished nor stopped is true of them.
+    // finished nor stopped is true of them; nor of a run whose card went away, whose last
+    // write-out failed or met no card.
     const int syncError = report.syncError.load();
-    form.Label3->setText(syncError != 0 ? QStringLiteral("Не записано на носитель!")
-                         : stopped      ? QStringLiteral("Остановлено!")
-                                        : QStringLiteral("Завершено!"));
+    const bool mediumGone = report.mediumGone.load() != 0;
+    form.Label3->setText(mediumGone       ? QStringLiteral("Носитель недоступен!")
+                         : syncError != 0 ? QStringLiteral("Не записано на носитель!")
+                         : stopped        ? QStringLiteral("Остановлено!")
+                                          : QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
     const bool refused = !report.refusals.empty();
     if (refused)
@@ -197,12 +215,14 @@ void ShowFinishPage(TForm1& form) {
     }
     form.UntouchedLine->setVisible(stopped);
     // Under the buttons: the run had no journal, so a crash would have left its files between
-    // two steps for good; the card did not confirm the renames, whose journal waits for it.
+    // two steps for good; the card went away, or did not confirm the renames, and what to do.
     QStringList underButtons;
     const int journalError = report.journalError.load();
     if (journalError != 0)
         underButtons << JournalNotWrittenText(journalError);
-    if (syncError != 0)
+    if (mediumGone)
+        underButtons << MediumGoneText(report.journalKept.load(), journalError == 0);
+    else if (syncError != 0)
         underButtons << NotWrittenToCardText(syncError, journalError == 0);
     form.JournalLine->setText(underButtons.join(QLatin1Char('\n')));
     form.JournalLine->setVisible(!underButtons.isEmpty());

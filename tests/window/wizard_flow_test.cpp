@@ -901,8 +901,18 @@ private slots:
         QCOMPARE(ProcessedTotal, hook == "slow" ? form_->LastReport->visited.load() : files);
 
         QCOMPARE(PageInView(), "Panel3");
-        QCOMPARE(form_->Label3->text(),
-                 stopped ? QStringLiteral("Остановлено!") : QStringLiteral("Завершено!"));
+        // A card that went away, here a folder on ext4 without a journal: the page says so, and
+        // that the files not renamed kept their names.
+        const bool pulled = hook.startsWith("pulled");
+        QCOMPARE(form_->Label3->text(), pulled ? QStringLiteral("Носитель недоступен!")
+                                        : stopped ? QStringLiteral("Остановлено!")
+                                                  : QStringLiteral("Завершено!"));
+        QCOMPARE(form_->JournalLine->isVisible(), pulled);
+        if (pulled) {
+            QCOMPARE(form_->JournalLine->text(),
+                     QStringLiteral("Носитель отключился во время работы. Непереименованные "
+                                    "файлы сохранили прежние имена."));
+        }
         QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
         QCOMPARE(form_->Label6->text(), QString::number(onDisk));
         const int visited = form_->LastReport->visited.load();
@@ -1087,7 +1097,7 @@ private slots:
     }
 
     // Files the run could not rename: the finish page says how many, and «Подробнее…» lists
-    // each with its reason.
+    // them under their reasons.
     void refusalsAreTold_data() {
         QTest::addColumn<QStringList>("blockers"); // files not chosen
         QTest::addColumn<QStringList>("steps");
@@ -1101,19 +1111,21 @@ private slots:
             << QStringList{"Foto1.JPG"} << changeName << QStringList{"b.JPG", "Foto2", "Foto3.txt"}
             << "2"
             << "Не переименованы: 1 из 3"
-            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято файлом «Foto1.JPG»"};
+            << QStringList{"Имя уже занято (1):",
+                           "    «b.JPG» → «Foto1.JPG», занято файлом «Foto1.JPG»"};
         QTest::newRow("taken in another letter case")
             << QStringList{"foto1.jpg", "FOTO3.TXT"} << changeName
             << QStringList{"b.JPG", "Foto2", "a.txt"} << "1"
             << "Не переименованы: 2 из 3"
-            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято файлом «foto1.jpg»",
-                           "«a.txt»: имя «Foto3.txt» уже занято файлом «FOTO3.TXT»"};
+            << QStringList{
+                   "Имя уже занято (2):", "    «b.JPG» → «Foto1.JPG», занято файлом «foto1.jpg»",
+                   "    «a.txt» → «Foto3.txt», занято файлом «FOTO3.TXT»"};
         QTest::newRow("a file gone before the run")
             << QStringList{}
             << QStringList{"browse",       "SpeedButton5", "type:md",     "remove:c",
                            "remove:a.txt", "SpeedButton2", "SpeedButton8"}
             << QStringList{"b.md", "", ""} << "1"
-            << "Не переименованы: 1 из 3" << QStringList{"«a.txt»: файл не найден"};
+            << "Не переименованы: 1 из 3" << QStringList{"Файл не найден (1):", "    «a.txt»"};
     }
 
     void refusalsAreTold() {
@@ -1199,12 +1211,15 @@ private slots:
         QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
     }
 
-    // A run whose write-out the card did not confirm: the page calls it neither finished nor
-    // stopped, and under the buttons it says why and what to do, after the journal's line when
+    // A run whose write-out the card did not confirm, or whose card went away: the page calls
+    // it neither finished nor stopped, and under the buttons it says why and what to do (put
+    // right by the next start only where the journal was kept), after the journal's line when
     // there is one, whole on the page; the rest of the page as after any run.
     void finishPageWhenTheCardDidNotConfirm_data() {
         QTest::addColumn<int>("journalError");
         QTest::addColumn<int>("syncError");
+        QTest::addColumn<int>("mediumGone");
+        QTest::addColumn<bool>("journalKept");
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QStringList>("lines"); // under the buttons; none: hidden
@@ -1224,20 +1239,37 @@ private slots:
         };
         const QString done = QStringLiteral("Завершено!");
         const QString notWritten = QStringLiteral("Не записано на носитель!");
+        const QString gone = QStringLiteral("Носитель недоступен!");
+        const QString goneKept =
+            QStringLiteral("Носитель отключился во время работы. Вставьте его и запустите "
+                           "программу снова: незаконченное будет приведено в порядок.");
+        const QString goneClean =
+            QStringLiteral("Носитель отключился во время работы. Непереименованные файлы сохранили "
+                           "прежние имена.");
+        const QString goneUnjournaled =
+            QStringLiteral("Носитель отключился во время работы. Вставьте его и проверьте файлы на "
+                           "нём, прежде чем ими пользоваться.");
         // clang-format off
-        QTest::newRow("the card pulled") << 0 << ENOTCONN << false << notWritten << QStringList{pulled};
-        QTest::newRow("an I/O error") << 0 << EIO << false << notWritten << QStringList{io};
-        QTest::newRow("a stopped run") << 0 << EIO << true << notWritten << QStringList{io};
-        QTest::newRow("no journal either") << ENOSPC << EIO << false << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"))};
-        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << true << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("носитель больше не доступен"))};
-        QTest::newRow("confirmed, no journal") << ENOSPC << 0 << false << done << QStringList{noJournal};
-        QTest::newRow("confirmed, stopped") << 0 << 0 << true << QStringLiteral("Остановлено!") << QStringList{};
+        QTest::newRow("the card pulled") << 0 << ENOTCONN << 0 << false << false << notWritten << QStringList{pulled};
+        QTest::newRow("an I/O error") << 0 << EIO << 0 << false << false << notWritten << QStringList{io};
+        QTest::newRow("a stopped run") << 0 << EIO << 0 << false << true << notWritten << QStringList{io};
+        QTest::newRow("no journal either") << ENOSPC << EIO << 0 << false << false << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"))};
+        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << 0 << false << true << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("носитель больше не доступен"))};
+        QTest::newRow("confirmed, no journal") << ENOSPC << 0 << 0 << false << false << done << QStringList{noJournal};
+        QTest::newRow("confirmed, stopped") << 0 << 0 << 0 << false << true << QStringLiteral("Остановлено!") << QStringList{};
+        QTest::newRow("the card gone, its journal kept") << 0 << ENOTCONN << ENOTCONN << true << false << gone << QStringList{goneKept};
+        QTest::newRow("the card gone, its last write-out confirmed") << 0 << 0 << ECONNABORTED << true << false << gone << QStringList{goneKept};
+        QTest::newRow("the card gone, stopped") << 0 << EIO << EIO << true << true << gone << QStringList{goneKept};
+        QTest::newRow("the card gone before anything was left open") << 0 << 0 << ENODEV << false << false << gone << QStringList{goneClean};
+        QTest::newRow("the card gone, no journal") << ENOSPC << ENOTCONN << ENOTCONN << false << false << gone << QStringList{noJournal, goneUnjournaled};
         // clang-format on
     }
 
     void finishPageWhenTheCardDidNotConfirm() {
         QFETCH(int, journalError);
         QFETCH(int, syncError);
+        QFETCH(int, mediumGone);
+        QFETCH(bool, journalKept);
         QFETCH(bool, stopped);
         QFETCH(QString, heading);
         QFETCH(QStringList, lines);
@@ -1251,6 +1283,8 @@ private slots:
         report.stopRequested = stopped;
         report.journalError = journalError;
         report.syncError = syncError;
+        report.mediumGone = mediumGone;
+        report.journalKept = journalKept;
         ShowFinishPage(*form_);
         // With SCREENSHOTS=folder, a picture of the page.
         if (const QString shots = qEnvironmentVariable("SCREENSHOTS"); !shots.isEmpty()) {
@@ -1286,12 +1320,12 @@ private slots:
     // all 30 of them, in a read-only text that scrolls and copies whole.
     void thirtyRefusalsAllListedWithTheirHolders() {
         MakeFiles(NumberedNames(30));
-        QStringList expected;
+        QStringList expected{"Имя уже занято (30):"};
         for (int i = 0; i < 30; ++i) {
             const QString holder = QString("X%1.TXT").arg(i + 1);
             WriteFile(QFile::encodeName(folder_->path()).toStdString(), holder.toStdString(),
                       "in the way");
-            expected << QString("«%1»: имя «x%2.txt» уже занято файлом «%3»")
+            expected << QString("    «%1» → «x%2.txt», занято файлом «%3»")
                             .arg(QString::fromStdString(names_[std::size_t(i)]))
                             .arg(i + 1)
                             .arg(holder);
@@ -1304,7 +1338,7 @@ private slots:
         QCOMPARE(boxes_->lists.size(), 1);
         const TBoxCatcher::TList& list = boxes_->lists[0];
         QCOMPARE(list.heading, QStringLiteral("Не переименованы: 30 из 30:"));
-        QCOMPARE(list.text.split('\n').size(), 30);
+        QCOMPARE(list.text.split('\n').size(), 31);
         QCOMPARE(list.copied, list.text);
         QCOMPARE(list.text.split('\n'), expected);
         QVERIFY(list.readOnly);
@@ -1317,7 +1351,7 @@ private slots:
         QCOMPARE(Listing(folder_->path()), onDisk);
     }
 
-    // 100 000 refusals: the list holds every one of them.
+    // 100 000 refusals: the list holds every one of them, under their one reason.
     void longRefusalListHoldsAll() {
         form_->LastReport->refusals.assign(
             100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, "", "B.TXT"});
@@ -1327,8 +1361,9 @@ private slots:
         QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
         QCOMPARE(boxes_->lists.size(), 1);
         const QStringList lines = boxes_->lists[0].text.split('\n');
-        QCOMPARE(lines.size(), 100000);
-        QCOMPARE(lines.last(), QStringLiteral("«a.txt»: имя «b.txt» уже занято файлом «B.TXT»"));
+        QCOMPARE(lines.size(), 100001);
+        QCOMPARE(lines.first(), QStringLiteral("Имя уже занято (100000):"));
+        QCOMPARE(lines.last(), QStringLiteral("    «a.txt» → «b.txt», занято файлом «B.TXT»"));
         QCOMPARE(boxes_->lists[0].copied.size(), boxes_->lists[0].text.size());
         form_->LastReport->refusals.clear();
     }
@@ -1348,7 +1383,7 @@ private slots:
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
         QCOMPARE(boxes_->lists.size(), 1);
         const TBoxCatcher::TList& list = boxes_->lists[0];
-        QCOMPARE(list.text.split('\n').size(), 250);
+        QCOMPARE(list.text.split('\n').size(), 251);
         QCOMPARE(list.parent, form_.get());
         QCOMPARE(list.screen, form_->screen());
         const QRect available = form_->screen()->availableGeometry();
