@@ -678,8 +678,10 @@ std::string TRenameFolder::TakeEmptyLeft() {
 TRefusalReason TRenameFolder::MoveRefusalReason(int error) const {
     const TRefusalReason reason = ReasonFor(error);
     // One look-up more, on this failure only: exFAT through FUSE answers ENOENT for a new name
-    // it cannot store, where the file was never gone.
-    if (reason == rfFileGone && leftAs_.empty() && Exists(descriptor_.Get(), oldName_.c_str())) {
+    // it cannot store, where the file was never gone. A name that differs only in letter case
+    // holds the characters the old one does.
+    if (reason == rfFileGone && leftAs_.empty() && oldFolded_ != newFolded_ &&
+        Exists(descriptor_.Get(), oldName_.c_str())) {
         return rfNameNotStored;
     }
     return reason;
