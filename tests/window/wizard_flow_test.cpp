@@ -10,6 +10,7 @@
 #include "window/wizard_flow.h"
 
 #include "exfat_mount.h"
+#include "screen_shot.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -1038,6 +1039,10 @@ private slots:
         QCOMPARE(PageInView(), "Panel2");
         QCOMPARE(form_->Label2->text(), refusal);
         QVERIFY(form_->Label2->fontMetrics().horizontalAdvance(refusal) <= form_->Label2->width());
+        static const QRegularExpression notInAFileName(QStringLiteral("[^A-Za-z0-9]+"));
+        ShootScreen(*form_,
+                    QStringLiteral("refused-") +
+                        QString::fromUtf8(QTest::currentDataTag()).replace(notInAFileName, "-"));
         QCOMPARE(form_->MaskEdit1->text(), text);
         QCOMPARE(ProcessedTotal, 0);
         QCOMPARE(boxes_->texts, QStringList{});
