@@ -220,10 +220,11 @@ void ShowFinishPage(TForm1& form) {
     const int journalError = report.journalError.load();
     if (journalError != 0)
         underButtons << JournalNotWrittenText(journalError);
-    if (mediumGone)
+    if (mediumGone) {
         underButtons << MediumGoneText(report.journalKept.load(), journalError == 0);
-    else if (syncError != 0)
+    } else if (syncError != 0) {
         underButtons << NotWrittenToCardText(syncError, journalError == 0);
+    }
     form.JournalLine->setText(underButtons.join(QLatin1Char('\n')));
     form.JournalLine->setVisible(!underButtons.isEmpty());
     // Where the design puts it while its lines fit there; more lines take the room up to the
