@@ -69,7 +69,8 @@ TEST_F(Exfat, NameTheCardCannotStoreIsToldAsSuch) {
             << report.refusals[i].bareName;
         EXPECT_TRUE(report.refusals[i].leftAs.empty());
     }
-    EXPECT_EQ(report.refusals[1].reason, rfFileGone);
+    // The kernel judges the new name before it looks for the old one.
+    EXPECT_EQ(report.refusals[1].reason, kernel ? rfNameNotAllowed : rfFileGone);
     EXPECT_EQ(report.renamed, 0);
     EXPECT_EQ(Folder().Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
 }
