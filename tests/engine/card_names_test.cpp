@@ -91,7 +91,8 @@ int CreateError(const TTestFolder& folder, const std::string& name) {
     return 0;
 }
 
-// The rule against the card itself: each ASCII character in the middle of a name.
+// The rule against the card itself, each ASCII character in the middle of a name: exFAT through
+// FUSE here, and the kernel's vfat and exFAT in user-mode Linux (tests/vfat).
 TEST(UnstorableOnCard, IsWhatARealCardRefuses) {
     TExfatMount mount;
     if (const std::string whyNot = mount.Mount(); !whyNot.empty()) {
