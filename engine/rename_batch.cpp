@@ -53,7 +53,9 @@ public:
             if (error != 0) {
                 report_.syncError.store(error);
             }
-            state.journal.End(error);
+            if (state.journal.End(error)) {
+                report_.journalKept.store(true);
+            }
         }
         report_.writingToCard.store(false);
     }
@@ -246,6 +248,9 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
             folders.Renamed();
         } else {
             folders.Refused(folder, refusal);
+            if (const int gone = folder.MediumGone(); gone != 0) {
+                report.mediumGone.store(gone, std::memory_order_relaxed);
+            }
             report.refusals.push_back(std::move(refusal));
             refusal = TRefusal();
         }

@@ -56,6 +56,25 @@ private:
     std::unique_ptr<TTestFolder> folder_;
 };
 
+// A new name the card cannot store is told as such, not as a file gone: exfat-fuse answers
+// ENOENT for it, the kernel's drivers EINVAL. Nothing on the card changes.
+TEST_F(Exfat, NameTheCardCannotStoreIsToldAsSuch) {
+    Folder().Create({"a.doc", "b.doc"});
+    TRunReport report;
+    ReplaceExtensions(Folder().Select({"a.doc", "gone.doc", "b.doc"}), "t*t", report);
+    ASSERT_EQ(report.refusals.size(), 3u);
+    const bool kernel = !VfatFolder().empty();
+    for (const std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(report.refusals[i].reason, kernel ? rfNameNotAllowed : rfNameNotStored)
+            << report.refusals[i].bareName;
+        EXPECT_TRUE(report.refusals[i].leftAs.empty());
+    }
+    // The kernel judges the new name before it looks for the old one.
+    EXPECT_EQ(report.refusals[1].reason, kernel ? rfNameNotAllowed : rfFileGone);
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(Folder().Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
+}
+
 TEST_F(Exfat, CaseOnlyRenameTakesEffect) {
     Folder().Create({"x1.txt", "photo.JPG"});
     TNumberingOptions options;
