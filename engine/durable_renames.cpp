@@ -8,13 +8,17 @@
 #include <ctime>
 #include <fstream>
 
-TDurableWay DurableWayOf(int folder) {
+std::int64_t FileSystemKindOf(int folder) {
     struct statfs status {};
-    if (SystemCalls.fstatfs(folder, &status) != 0) {
-        return dwCardSync;
-    }
-    return FolderSyncWritesRenamesWhole(static_cast<std::int64_t>(status.f_type)) ? dwFolderSync
-                                                                                  : dwCardSync;
+    return SystemCalls.fstatfs(folder, &status) == 0 ? static_cast<std::int64_t>(status.f_type) : 0;
+}
+
+TDurableWay DurableWayOfKind(std::int64_t fsType) {
+    return FolderSyncWritesRenamesWhole(fsType) ? dwFolderSync : dwCardSync;
+}
+
+TDurableWay DurableWayOf(int folder) {
+    return DurableWayOfKind(FileSystemKindOf(folder));
 }
 
 int MakeRenamesDurable(int folder, TDurableWay way) {

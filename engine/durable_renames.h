@@ -20,7 +20,14 @@ enum TDurableWay {
     dwCardSync,   // syncfs of the folder's whole file system
 };
 
-// The way for the folder open as `folder`; dwCardSync where the kind cannot be told.
+// The kind of the file system of the folder open as `folder` (statfs's f_type,
+// file_system_kind.h); 0 where it cannot be told.
+std::int64_t FileSystemKindOf(int folder);
+
+// The way for a folder on a file system of the kind `fsType`; dwCardSync where it is 0.
+TDurableWay DurableWayOfKind(std::int64_t fsType);
+
+// The way for the folder open as `folder`.
 TDurableWay DurableWayOf(int folder);
 
 // Makes the renames in `folder` durable in `way`; 0 or the errno.

@@ -15,3 +15,7 @@ bool FolderSyncWritesRenamesWhole(std::int64_t fsType) {
         return false;
     }
 }
+
+bool MovesLongerNames(std::int64_t fsType) {
+    return fsType == kExfatMagic || fsType == kFuseMagic;
+}

@@ -24,3 +24,10 @@ constexpr std::int64_t kTmpfsMagic = 0x01021994;
 // of the folder writes its renames whole: ext2 to ext4 (one magic), XFS, Btrfs, F2FS, JFS,
 // ReiserFS, ZFS; and tmpfs, which keeps nothing over a power cut anyway.
 bool FolderSyncWritesRenamesWhole(std::int64_t fsType);
+
+// File systems on which a rename to a longer name may move the file's directory entries to
+// free ones elsewhere in the folder, so that a cut can find the old ones gone and the new ones
+// not yet written: exFAT by the kernel, whose entries hold 15 UTF-16 units of a name each, and
+// every FUSE file system, exFAT through FUSE among them, whose daemon writes as it likes. vfat
+// writes every renamed entry anew whatever its length.
+bool MovesLongerNames(std::int64_t fsType);

@@ -111,15 +111,19 @@ void TFolderJournal::Refused(const TRefusal& refusal) {
     }
 }
 
-void TFolderJournal::End(int syncError) {
+bool TFolderJournal::End(int syncError) {
     if (!Written()) {
-        return;
+        return false;
     }
     if (unsettled_) {
         // Marked with what is known to be open; where that fails, the journal as written serves
         // the next start as well.
         RewriteRunJournal(planned_, written_);
-    } else if (syncError == 0) {
-        RemoveJournal(written_.path);
+        return true;
     }
+    if (syncError == 0) {
+        RemoveJournal(written_.path);
+        return false;
+    }
+    return true;
 }

@@ -30,7 +30,8 @@ public:
     void Refused(const TRefusal& refusal);
     // The run has ended, the folder made durable, or not as `syncError` says: the journal goes,
     // unless the run left something there between two steps, or the folder is not durable.
-    void End(int syncError);
+    // True when it stays for the next start.
+    bool End(int syncError);
 
 private:
     TWrittenJournal written_;

@@ -129,6 +129,12 @@ private:
         std::unordered_map<std::string, std::string> byOldName;
         for (const std::string& name : names_) {
             TPassingName parsed;
+            if (ParseShortPassingName(name, parsed)) {
+                if (parsed.processId == journal_.processId) {
+                    ShortPassingNameOf(name, parsed, byOldName);
+                }
+                continue;
+            }
             if (!ParsePassingName(name, parsed) || parsed.processId != journal_.processId) {
                 continue;
             }
@@ -155,6 +161,35 @@ private:
             }
         }
         return byOldName;
+    }
+
+    // Adds the short passing name `name` to `byOldName` under the old name of its rename. Its
+    // old name may be cut at the front, and old names of other lengths may end alike: where it
+    // is the passing name of several renames, the file is the one under neither its old nor
+    // its new name. Where that tells no single rename, the entry is left, and the journal with
+    // it. Such names are few: the file in flight, and those a run could not bring on.
+    void ShortPassingNameOf(const std::string& name, const TPassingName& parsed,
+                            std::unordered_map<std::string, std::string>& byOldName) {
+        std::vector<const TJournalRename*> owners;
+        for (const TJournalRename& rename : journal_.renames) {
+            if (IsShortPassingNameOf(name, parsed, rename.oldName)) {
+                owners.push_back(&rename);
+            }
+        }
+        if (owners.empty()) {
+            return; // another run's of the same process id, or not a run's at all
+        }
+        if (owners.size() > 1) {
+            std::erase_if(owners, [this](const TJournalRename* rename) {
+                return folded_[Folded(rename->oldName)] != 0 ||
+                       folded_[Folded(rename->newName)] != 0;
+            });
+        }
+        if (owners.size() != 1 || byOldName.count(owners.front()->oldName) != 0) {
+            NotPutRight(name, EEXIST);
+            return;
+        }
+        byOldName[owners.front()->oldName] = name;
     }
 
     // An entry of the listing that cannot be looked at now may be anything of the run: it

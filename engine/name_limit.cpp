@@ -1,5 +1,6 @@
 #include "engine/name_limit.h"
 
+#include "engine/card_names.h"
 #include "engine/file_system_kind.h"
 #include "engine/mount_table.h"
 #include "engine/rename_in_place.h"
@@ -96,10 +97,12 @@ TNameLimit NameLimitOf(std::int64_t fsType, std::int64_t nameMax, std::string_vi
     const bool utf16 = fsType == kMsdosMagic || fsType == kExfatMagic || fsType == kNtfsMagic ||
                        fsType == kNtfs3Magic ||
                        (fsType == kFuseMagic && FuseCountsUtf16(mountType));
+    const bool fatNames = KeepsFatNames(fsType, mountType);
     if (utf16) {
-        return {nameMax > 0 ? std::min(nameMax, kUtf16NameMax) : kUtf16NameMax, nuUtf16Units};
+        return {nameMax > 0 ? std::min(nameMax, kUtf16NameMax) : kUtf16NameMax, nuUtf16Units,
+                fatNames};
     }
-    return {nameMax > 0 ? nameMax : 0, nuBytes};
+    return {nameMax > 0 ? nameMax : 0, nuBytes, fatNames};
 }
 
 TNameLimit FolderNameLimit(int folder) {

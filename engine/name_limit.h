@@ -1,7 +1,8 @@
 // How long a name a folder takes, counted as its file system counts: ext4 and most Linux file
 // systems count the bytes of a name, exFAT, FAT and NTFS its UTF-16 code units (a Cyrillic
-// letter is two bytes but one unit). And the longest name a run would give a file of the
-// selection, so that a text no file could take is refused before the first rename.
+// letter is two bytes but one unit); and whether its names follow the FAT family's rules of
+// characters (card_names.h). And the longest name a run would give a file of the selection, so
+// that a text no file could take is refused before the first rename.
 #pragma once
 
 #include "engine/numbered_renaming.h"
@@ -15,6 +16,7 @@ enum TNameUnit : std::int32_t { nuBytes, nuUtf16Units };
 struct TNameLimit {
     std::int64_t maximum = 0; // 0 when not known: every name passes
     TNameUnit unit = nuBytes;
+    bool fatNames = false; // KeepsFatNames: a card's rules of characters apply
 };
 
 // The length of `name`, UTF-8 bytes, in `unit`; a byte that is no part of a well-formed

@@ -1,5 +1,6 @@
 #include "engine/passing_name.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -25,7 +26,112 @@ bool NumberAndDash(std::string_view& text, std::uint64_t most, std::uint64_t& nu
     return true;
 }
 
+constexpr std::string_view kDigits36 = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::string Base36(std::uint64_t number) {
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits36[number % 36]);
+        number /= 36;
+    } while (number != 0);
+    return text;
+}
+
+// Splits off a number in base 36 (lower-case digits, no leading zero) ended by `end`.
+bool Base36AndEnd(std::string_view& text, char end, std::uint64_t most, std::uint64_t& number) {
+    std::size_t at = 0;
+    number = 0;
+    while (at < text.size() && kDigits36.find(text[at]) != std::string_view::npos) {
+        const auto digit = static_cast<std::uint64_t>(kDigits36.find(text[at]));
+        if ((at == 1 && number == 0) || number > (most - digit) / 36) {
+            return false;
+        }
+        number = number * 36 + digit;
+        ++at;
+    }
+    if (at == 0 || at == text.size() || text[at] != end) {
+        return false;
+    }
+    text.remove_prefix(at + 1);
+    return true;
+}
+
+// The UTF-16 units of the character that starts with `lead`: two for four bytes of UTF-8.
+std::size_t Utf16UnitsOf(unsigned char lead) {
+    return lead >= 0xF0 ? 2 : 1;
+}
+
+bool ContinuesACharacter(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+std::size_t Utf16Units(std::string_view name) {
+    std::size_t units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += ContinuesACharacter(byte) ? 0 : Utf16UnitsOf(byte);
+    }
+    return units;
+}
+
+constexpr std::size_t kUnitsPerNameEntry = 15;
+
 } // namespace
+
+std::string ShortPassingName(std::string_view oldName, std::int64_t processId,
+                             std::uint32_t attempt) {
+    std::string passing =
+        "~" + Base36(static_cast<std::uint64_t>(processId)) + "-" + Base36(attempt) + "~";
+    const std::size_t units = Utf16Units(oldName);
+    const std::size_t entries = (units + kUnitsPerNameEntry - 1) / kUnitsPerNameEntry;
+    const std::size_t room = std::max<std::size_t>(entries, 1) * kUnitsPerNameEntry;
+    // Whole characters off the front until the name fits the old one's entries; at least one
+    // character of it stays, where the prefix alone would not leave room.
+    std::size_t cut = 0;
+    std::size_t left = units;
+    while (passing.size() + left > room && cut < oldName.size()) {
+        const std::size_t start = cut;
+        left -= Utf16UnitsOf(static_cast<unsigned char>(oldName[cut]));
+        ++cut;
+        while (cut < oldName.size() &&
+               ContinuesACharacter(static_cast<unsigned char>(oldName[cut]))) {
+            ++cut;
+        }
+        if (cut == oldName.size()) {
+            cut = start;
+            break;
+        }
+    }
+    passing += oldName.substr(cut);
+    return passing;
+}
+
+bool ParseShortPassingName(std::string_view name, TPassingName& parsed) {
+    if (name.empty() || name.front() != '~') {
+        return false;
+    }
+    std::string_view rest = name.substr(1);
+    std::uint64_t processId = 0;
+    std::uint64_t attempt = 0;
+    if (!Base36AndEnd(rest, '-', std::numeric_limits<std::int64_t>::max(), processId) ||
+        !Base36AndEnd(rest, '~', std::numeric_limits<std::uint32_t>::max(), attempt) ||
+        rest.empty()) {
+        return false;
+    }
+    parsed.processId = static_cast<std::int64_t>(processId);
+    parsed.serial = static_cast<std::uint32_t>(attempt);
+    parsed.heldName = rest;
+    return true;
+}
+
+bool IsShortPassingNameOf(std::string_view name, const TPassingName& parsed,
+                          std::string_view oldName) {
+    if (oldName.size() < parsed.heldName.size() ||
+        oldName.substr(oldName.size() - parsed.heldName.size()) != parsed.heldName) {
+        return false;
+    }
+    return ShortPassingName(oldName, parsed.processId, parsed.serial) == name;
+}
 
 std::string PassingName(std::string_view oldName, std::int64_t processId, std::uint32_t serial) {
     std::string passing =

@@ -30,3 +30,20 @@ bool ParsePassingName(std::string_view name, TPassingName& parsed);
 
 // Whether `name`, read back as `parsed`, is the passing name PassingName gives `oldName`.
 bool IsPassingNameOf(std::string_view name, const TPassingName& parsed, std::string_view oldName);
+
+// On exFAT a rename to a name that needs more directory entries (a name entry holds 15 UTF-16
+// units) moves the file's entries to free ones elsewhere in the folder, and the kernel writes
+// the removal of the old ones and the new ones out in either order: a cut in between loses the
+// file, and the next file's entries may already fill the old place. The short passing name
+// needs no more entries than the old name, so both moves of a case-only rename stay in place:
+// ~<process in base 36>-<attempt>~ and the end of the old name, cut at the front to fit.
+std::string ShortPassingName(std::string_view oldName, std::int64_t processId,
+                             std::uint32_t attempt);
+
+// False unless `name` has the form ShortPassingName makes.
+bool ParseShortPassingName(std::string_view name, TPassingName& parsed);
+
+// Whether `name`, read back as `parsed`, is the short passing name ShortPassingName gives
+// `oldName`.
+bool IsShortPassingNameOf(std::string_view name, const TPassingName& parsed,
+                          std::string_view oldName);

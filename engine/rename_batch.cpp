@@ -1,6 +1,7 @@
 #include "engine/rename_batch.h"
 
 #include "engine/durable_renames.h"
+#include "engine/file_system_kind.h"
 #include "engine/folder_journal.h"
 #include "engine/rename_in_place.h"
 #include "engine/system_calls.h"
@@ -52,7 +53,9 @@ public:
             if (error != 0) {
                 report_.syncError.store(error);
             }
-            state.journal.End(error);
+            if (state.journal.End(error)) {
+                report_.journalKept.store(true);
+            }
         }
         report_.writingToCard.store(false);
     }
@@ -173,7 +176,9 @@ private:
             TFolderState& state = states_[folder.get()];
             state.handle = std::move(handle);
             state.device = status.st_dev;
-            state.way = DurableWayOf(state.handle.Get());
+            const std::int64_t kind = FileSystemKindOf(state.handle.Get());
+            state.way = DurableWayOfKind(kind);
+            folder->shortPassingNames = MovesLongerNames(kind);
             if (state.way == dwCardSync) {
                 folder->journalEveryRename = true;
                 if (syncInterval_ == 0) {
@@ -243,6 +248,9 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
             folders.Renamed();
         } else {
             folders.Refused(folder, refusal);
+            if (const int gone = folder.MediumGone(); gone != 0) {
+                report.mediumGone.store(gone, std::memory_order_relaxed);
+            }
             report.refusals.push_back(std::move(refusal));
             refusal = TRefusal();
         }

@@ -365,8 +365,9 @@ int TRenameFolder::MoveCaseOnly(const std::string& from, const std::string& to) 
     TwoStepsAhead();
     std::string passing;
     int error = EEXIST;
-    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        passing = PassingName(from, processId_, ++serial);
+    for (std::uint32_t attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        passing = shortPassingNames ? ShortPassingName(from, processId_, attempt)
+                                    : PassingName(from, processId_, ++serial);
         error = MoveNoReplace(from, passing);
     }
     if (error != 0) {
@@ -538,6 +539,23 @@ bool TRenameFolder::NewNameFree(std::string_view oldName, std::string_view newNa
     return index_.Count(newFolded) <= (oldFolded == newFolded ? 1 : 0);
 }
 
+int TRenameFolder::MediumGone() const {
+    if (volumeGone_ != 0) {
+        return volumeGone_;
+    }
+    // A folder not opened because its card had gone already.
+    switch (descriptor_.Valid() ? 0 : folderError_) {
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ECONNABORTED:
+        return folderError_;
+    default:
+        return 0;
+    }
+}
+
 std::string_view StoredNewName(std::string_view oldName, std::string_view newName) {
     return newName == oldName ? newName : WithoutTrailingDotsAndSpaces(newName);
 }
@@ -657,10 +675,22 @@ std::string TRenameFolder::TakeEmptyLeft() {
     return emptyLeftAs;
 }
 
+TRefusalReason TRenameFolder::MoveRefusalReason(int error) const {
+    const TRefusalReason reason = ReasonFor(error);
+    // One look-up more, on this failure only: exFAT through FUSE answers ENOENT for a new name
+    // it cannot store, where the file was never gone. A name that differs only in letter case
+    // holds the characters the old one does.
+    if (reason == rfFileGone && leftAs_.empty() && oldFolded_ != newFolded_ &&
+        Exists(descriptor_.Get(), oldName_.c_str())) {
+        return rfNameNotStored;
+    }
+    return reason;
+}
+
 bool TRenameFolder::RefuseMove(int error, std::string_view oldName, std::string_view wantedName,
                                TRefusal* refusal, std::string holderName, std::string emptyLeftAs) {
     if (leftAs_.empty()) {
-        return Refuse(refusal, oldName, wantedName, ReasonFor(error), error, {},
+        return Refuse(refusal, oldName, wantedName, MoveRefusalReason(error), error, {},
                       std::move(holderName), std::move(emptyLeftAs));
     }
     holders_.Forget();

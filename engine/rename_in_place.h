@@ -45,9 +45,15 @@ public:
     // to be told at the next start.
     std::function<void()> beforeFirstTwoStep;
     bool journalEveryRename = false;
+    // The case-only rename passes through the short passing name (passing_name.h): on a file
+    // system that moves a file's entries when its name gets longer (MovesLongerNames).
+    bool shortPassingNames = false;
     // Whether no entry but the file itself held `newName` when the folder was read, or since
     // the run's own renames; `newName` as the rename would store it.
     bool NewNameFree(std::string_view oldName, std::string_view newName);
+    // The errno with which the folder's medium went away, during the run or before the folder
+    // was opened; 0 while it answers.
+    int MediumGone() const;
     // Moves the entry `from` to `to` in the folder's way, never replacing, whatever its index
     // of names says: for putting right what an interrupted run left. 0 or the errno.
     int MoveNoReplace(const std::string& from, const std::string& to);
@@ -69,6 +75,9 @@ private:
     // index learns it.
     bool RefuseMove(int error, std::string_view oldName, std::string_view wantedName,
                     TRefusal* refusal, std::string holderName, std::string emptyLeftAs);
+    // The reason for a move that failed with `error`: a "gone" file still under its old name
+    // was refused its new name.
+    TRefusalReason MoveRefusalReason(int error) const;
     int UnlinkOldName(const std::string& from, const std::string& to);
     int RenameOntoPlaceholder(const std::string& from, const std::string& to);
     int CreatePlaceholder(const std::string& name);

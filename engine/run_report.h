@@ -18,6 +18,9 @@ enum TRefusalReason : std::int32_t {
     // The old name ends in a dot or a space, which the file system (vfat) drops when it looks
     // a name up: it finds the file of the name without them, or none.
     rfEndNotHeld,
+    // The file is there, but the file system cannot store the new name and answered as if the
+    // file were gone: exFAT through FUSE gives ENOENT for a name holding '*' (card_names.h).
+    rfNameNotStored,
 };
 
 struct TRefusal {
@@ -56,6 +59,13 @@ struct TRunReport {
     // are not known to be on the card, and the journal stays for the next start with the card
     // in. 0 when every rename of the run is on its medium. Set before the run returns.
     std::atomic<int> syncError{0};
+    // The errno with which the medium of a folder of the run went away (the card pulled, its
+    // FUSE process gone): every rename there from then on was refused without a call. 0 while
+    // every medium answered. Set before the run returns.
+    std::atomic<int> mediumGone{0};
+    // Whether the run left a journal for the next start, which puts right what it left
+    // unfinished once the card is back (folder_journal.h). Set before the run returns.
+    std::atomic<bool> journalKept{false};
     // Set by another thread: the walk stops before its next file.
     std::atomic<bool> stopRequested{false};
 };

@@ -1,12 +1,16 @@
 #include "window/main_window.h"
 
 #include "window/accessible_relations.h"
+#include "window/accessible_roles.h"
 #include "window/error_box.h"
-#include "window/font_substitutes.h"
 #include "window/fit/window_fit.h"
+#include "window/font_substitutes.h"
+#include "window/keyboard_press.h"
+#include "window/page_focus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPushButton>
 
 TForm1* Form1 = nullptr;
 
@@ -31,6 +35,24 @@ TForm1::TForm1(QWidget* parent)
     Nacnum1->setAccessibleName(QStringLiteral("Начальный номер"));
     SetLabelledBy(Nacnum1, Selfnum1);
     Label5->setBuddy(Label6);
+    SpeakAsWindow(this);
+    SpeakAsPage(Panel1, Label1);
+    SpeakAsPage(Panel2, Label2);
+    SpeakAsPage(Panel3, Label3);
+    SpeakAsPage(Panel4, Label4);
+
+    // The whole wizard by keyboard: each page opens with the focus on what it asks for, Tab
+    // goes through its controls in reading order (the design's tab stops), and Return presses
+    // the button with the focus; in the name page's boxes it presses «Ввод».
+    FocusOnShow(Panel1, SpeedButton1);
+    FocusOnShow(Panel4, SpeedButton4);
+    FocusOnShow(Panel2, MaskEdit1);
+    FocusOnShow(Panel3, SpeedButton3);
+    for (QPushButton* button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
+                                SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8, Selfnum1})
+        PressOnReturn(button, button);
+    PressOnReturn(MaskEdit1, SpeedButton2);
+    PressOnReturn(Nacnum1, SpeedButton2);
 }
 
 TForm1::~TForm1() = default;

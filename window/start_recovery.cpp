@@ -71,6 +71,9 @@ void TStartRecovery::Finish(const TRecovery& recovery) {
     going_ = false;
     note_->hide();
     window_.SpeedButton1->setEnabled(true);
+    // Disabled, it lost the focus that the first page opens with; the message box gives the
+    // focus back to it when it closes.
+    window_.SpeedButton1->setFocus();
     ShowRecoveryMessage(recovery, &window_);
     emit Done();
 }

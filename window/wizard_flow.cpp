@@ -4,6 +4,7 @@
 // goes on the window's worker; the finish page follows once it has ended.
 #include "window/wizard_flow.h"
 
+#include "engine/card_names.h"
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
 #include "engine/name_limit.h"
@@ -14,6 +15,7 @@
 #include "window/run/refusal_texts.h"
 #include "window/run/run_progress.h"
 #include "window/texts/system_error_text.h"
+#include "window/texts/visible_name.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -95,6 +97,24 @@ void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRe
     box.exec();
 }
 
+// What the name page says of a text that a card would not store (UnstorableOnCard); empty
+// when it would. A control character is shown by its visible sign.
+QString UnstorableOnCardText(const std::string& text) {
+    const TUnstorable found = UnstorableOnCard(text, RenameMode == rmChangeExtension);
+    switch (found.kind) {
+    case ukNone:
+        break;
+    case ukCharacter:
+        return QStringLiteral("Имя не может содержать «%1»!")
+            .arg(VisibleNameText(std::string(1, found.character)));
+    case ukEndsInDot:
+        return QStringLiteral("Имя не может кончаться точкой!");
+    case ukEndsInSpace:
+        return QStringLiteral("Имя не может кончаться пробелом!");
+    }
+    return {};
+}
+
 // What the name page says instead of starting a run whose every rename, or whose longest
 // name, the folder could not take; empty when the run may start. A start number that does not
 // convert is left to the run, which refuses it before any file is touched.
@@ -102,6 +122,10 @@ QString RefusedNameText(const TSelection& selection, const std::string& text) {
     if (text.find('/') != std::string::npos)
         return QStringLiteral("Имя не может содержать «/»!");
     const TNameLimit limit = SelectionNameLimit(selection);
+    if (limit.fatNames) {
+        if (QString refused = UnstorableOnCardText(text); !refused.isEmpty())
+            return refused;
+    }
     std::int64_t longest = 0;
     if (RenameMode == rmChangeName) {
         std::int32_t start = 0;
@@ -127,6 +151,21 @@ QString NotWrittenToCardText(int systemError, bool journaled) {
                       : QStringLiteral(" Проверьте файлы на нём, прежде чем ими пользоваться."));
 }
 
+// The finish page's line for a run whose card went away: what to do. The next start puts right
+// only what a kept journal names; without a journal the user has to look, and where none was
+// needed the files not renamed are under their old names.
+QString MediumGoneText(bool journalKept, bool journaled) {
+    if (journalKept) {
+        return QStringLiteral("Носитель отключился во время работы. Вставьте его и запустите "
+                              "программу снова: незаконченное будет приведено в порядок.");
+    }
+    return journaled
+               ? QStringLiteral("Носитель отключился во время работы. Непереименованные файлы "
+                                "сохранили прежние имена.")
+               : QStringLiteral("Носитель отключился во время работы. Вставьте его и проверьте "
+                                "файлы на нём, прежде чем ими пользоваться.");
+}
+
 } // namespace
 
 void ShowFinishPage(TForm1& form) {
@@ -144,11 +183,14 @@ void ShowFinishPage(TForm1& form) {
     const std::int32_t visited = report.visited.load();
     const bool stopped = report.stopRequested.load() && visited < SelectionCount;
     // A write-out that failed leaves the renames not known to be on the card: neither
-    // finished nor stopped is true of them.
+    // finished nor stopped is true of them; nor of a run whose card went away, whose last
+    // write-out failed or met no card.
     const int syncError = report.syncError.load();
-    form.Label3->setText(syncError != 0 ? QStringLiteral("Не записано на носитель!")
-                         : stopped      ? QStringLiteral("Остановлено!")
-                                        : QStringLiteral("Завершено!"));
+    const bool mediumGone = report.mediumGone.load() != 0;
+    form.Label3->setText(mediumGone       ? QStringLiteral("Носитель недоступен!")
+                         : syncError != 0 ? QStringLiteral("Не записано на носитель!")
+                         : stopped        ? QStringLiteral("Остановлено!")
+                                          : QStringLiteral("Завершено!"));
     // Without a refusal the page is as designed; with one, it says so and leads to the list.
     const bool refused = !report.refusals.empty();
     if (refused)
@@ -165,13 +207,16 @@ void ShowFinishPage(TForm1& form) {
     }
     form.UntouchedLine->setVisible(stopped);
     // Under the buttons: the run had no journal, so a crash would have left its files between
-    // two steps for good; the card did not confirm the renames, whose journal waits for it.
+    // two steps for good; the card went away, or did not confirm the renames, and what to do.
     QStringList underButtons;
     const int journalError = report.journalError.load();
     if (journalError != 0)
         underButtons << JournalNotWrittenText(journalError);
-    if (syncError != 0)
+    if (mediumGone) {
+        underButtons << MediumGoneText(report.journalKept.load(), journalError == 0);
+    } else if (syncError != 0) {
         underButtons << NotWrittenToCardText(syncError, journalError == 0);
+    }
     form.JournalLine->setText(underButtons.join(QLatin1Char('\n')));
     form.JournalLine->setVisible(!underButtons.isEmpty());
     // Where the design puts it while its lines fit there; more lines take the room up to the

@@ -28,5 +28,6 @@ void ResetWizardValues();
 // The last step of every run, once it has ended: the finish page with "Завершено!" and the
 // number of files the last run renamed, and, when it refused files, how many of the files it
 // visited and the way to their list. A run stopped before its last file reads "Остановлено!"
-// and tells how many of the chosen files it never reached.
+// and tells how many of the chosen files it never reached. A run whose card went away reads
+// "Носитель недоступен!" and says under the buttons what to do.
 void ShowFinishPage(TForm1& form);

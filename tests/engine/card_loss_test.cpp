@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -110,6 +111,10 @@ TEST(CardLoss, CardProcessKilledMidRunIsPutRightWhenTheCardIsBack) {
         RunKilledAt(card, folder, journals, killAt, report);
         ASSERT_FALSE(report.refusals.empty()) << "the card went in the middle of the run";
         ASSERT_EQ(JournalsIn(journals).size(), 1u) << "the run keeps its journal";
+        // And says both, for its last page.
+        const int gone = report.mediumGone.load();
+        EXPECT_TRUE(gone == ECONNABORTED || gone == ENOTCONN) << gone;
+        EXPECT_TRUE(report.journalKept.load());
         {
             // Marked with what the run knew it left between two steps.
             std::ifstream file(journals + "/" + JournalsIn(journals)[0], std::ios::binary);
@@ -212,6 +217,8 @@ TEST(CardLoss, MediumRightAfterTheRunHoldsNoDebris) {
         TRunReport report;
         ChangeExtensionCase(selection, cdLower, report);
         ASSERT_TRUE(JournalsIn(RunJournalFolder).empty());
+        EXPECT_FALSE(report.journalKept.load());
+        EXPECT_EQ(report.mediumGone.load(), 0);
         RunJournalFolder.clear();
         TExfatMount snapshot;
         ASSERT_EQ(snapshot.MountSnapshotOf(card), "");

@@ -2,6 +2,7 @@
 #include "engine/case_folding.h"
 #include "engine/extension_case.h"
 #include "engine/extension_replacement.h"
+#include "engine/file_system_kind.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_in_place.h"
 #include "handles/file_descriptor.h"
@@ -20,10 +21,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +55,25 @@ private:
     static inline std::string whyNot_;
     std::unique_ptr<TTestFolder> folder_;
 };
+
+// A new name the card cannot store is told as such, not as a file gone: exfat-fuse answers
+// ENOENT for it, the kernel's drivers EINVAL. Nothing on the card changes.
+TEST_F(Exfat, NameTheCardCannotStoreIsToldAsSuch) {
+    Folder().Create({"a.doc", "b.doc"});
+    TRunReport report;
+    ReplaceExtensions(Folder().Select({"a.doc", "gone.doc", "b.doc"}), "t*t", report);
+    ASSERT_EQ(report.refusals.size(), 3u);
+    const bool kernel = !VfatFolder().empty();
+    for (const std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(report.refusals[i].reason, kernel ? rfNameNotAllowed : rfNameNotStored)
+            << report.refusals[i].bareName;
+        EXPECT_TRUE(report.refusals[i].leftAs.empty());
+    }
+    // The kernel judges the new name before it looks for the old one.
+    EXPECT_EQ(report.refusals[1].reason, kernel ? rfNameNotAllowed : rfFileGone);
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(Folder().Listing(), ExpectedListing({"a.doc", "b.doc"}, {}));
+}
 
 TEST_F(Exfat, CaseOnlyRenameTakesEffect) {
     Folder().Create({"x1.txt", "photo.JPG"});
@@ -289,6 +311,55 @@ TEST_F(Exfat, PlainRenameChangingNothingKeepsThePassingName) {
     EXPECT_EQ(Folder().Listing(), ExpectedListing(files, {{"IMG_0001.JPG", "IMG_0001.jpg"},
                                                           {"IMG_0002.JPG", "IMG_0002.jpg"},
                                                           {"IMG_0003.JPG", "IMG_0003.jpg"}}));
+}
+
+// The folded names of the folder in the order of their entries, as readdir meets them.
+std::vector<std::string> EntryOrder(const std::string& path) {
+    std::vector<std::string> order;
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr) {
+        return order;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        order.emplace_back();
+        FoldName(entry->d_name, order.back());
+    }
+    closedir(folder);
+    return order;
+}
+
+// The kernel's exFAT moves the entries of a file whose new name needs more of them (15 UTF-16
+// units a name entry) to free ones elsewhere, and a cut can then find neither. A case-only run
+// passes through names no longer than the entries hold: every file keeps its place (a moved
+// one would come elsewhere in the order), whatever the length of its name around 15 units.
+TEST_F(Exfat, CaseOnlyRunLeavesEveryEntryInItsPlace) {
+    struct statfs system {};
+    ASSERT_EQ(statfs(Folder().Path().c_str(), &system), 0);
+    if (static_cast<std::int64_t>(system.f_type) != kExfatMagic) {
+        GTEST_SKIP() << "the order that readdir gives is the kernel exFAT's order of entries only";
+    }
+    std::vector<std::string> files;
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+        files.push_back(name);
+    }
+    for (const char* name : {"a.JPG", "abcdefghij.JPG", "abcdefghijk.JPG", "abcdefghijkl.JPG",
+                             "\u0424\u043e\u0442\u043e \u043c\u043e\u0440\u044f 01.JPG",
+                             "20230101_123456_0001.JPG", "abcdefghijklmnopqrstuvwxyz1.JPG"}) {
+        files.push_back(name);
+    }
+    Folder().Create(files);
+    const std::vector<std::string> before = EntryOrder(Folder().Path());
+    TRunReport report;
+    ChangeExtensionCase(Folder().Select(files), cdLower, report);
+    EXPECT_TRUE(report.refusals.empty());
+    EXPECT_EQ(EntryOrder(Folder().Path()), before);
+    std::map<std::string, std::string> renamed;
+    for (const std::string& name : files) {
+        renamed[name] = name.substr(0, name.size() - 3) + "jpg";
+    }
+    EXPECT_EQ(Folder().Listing(), ExpectedListing(files, renamed));
 }
 
 // Another program holds a photo open under the spelling it is about to get. A plain rename would

@@ -3,6 +3,8 @@
 // name alone, at every length around the cut.
 #include "engine/passing_name.h"
 
+#include "engine/name_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +68,54 @@ TEST(PassingName, OtherNamesAreNoPassingNames) {
     EXPECT_FALSE(IsPassingNameOf("zelumbar-17-3-a.TXT",
                                  {17, 3, std::string_view("zelumbar-17-3-a.TXT").substr(14)},
                                  "data.TXT"));
+}
+
+// exFAT's directory entries of a name: one name entry for each 15 UTF-16 units.
+std::int64_t NameEntries(const std::string& name) {
+    return (NameLength(name, nuUtf16Units) + 14) / 15;
+}
+
+TEST(ShortPassingName, NeedsNoMoreEntriesThanTheOldNameAtEveryLength) {
+    for (const std::string unit : {"a", "\u0416", "\U0001F4F7"}) {
+        for (std::size_t length = 1; length <= 70; ++length) {
+            std::string oldName;
+            while (NameLength(oldName, nuUtf16Units) < static_cast<std::int64_t>(length)) {
+                oldName += unit;
+            }
+            oldName += ".JPG";
+            SCOPED_TRACE(std::to_string(length) + " of " + unit);
+            // The longest process id of Linux, and the last attempt.
+            const std::string passing = ShortPassingName(oldName, 4194304, 7);
+            EXPECT_EQ(NameEntries(passing), NameEntries(oldName)) << passing;
+            TPassingName parsed;
+            ASSERT_TRUE(ParseShortPassingName(passing, parsed));
+            EXPECT_FALSE(ParsePassingName(passing, parsed));
+            ASSERT_TRUE(ParseShortPassingName(passing, parsed));
+            EXPECT_EQ(parsed.processId, 4194304);
+            EXPECT_EQ(parsed.serial, 7u);
+            ASSERT_FALSE(parsed.heldName.empty());
+            EXPECT_TRUE(StartsACharacter(parsed.heldName.front()));
+            EXPECT_TRUE(IsShortPassingNameOf(passing, parsed, oldName));
+            // Names that end otherwise; one that ends alike may be it (the repair tells them
+            // apart).
+            EXPECT_FALSE(
+                IsShortPassingNameOf(passing, parsed, oldName.substr(0, oldName.size() - 1) + "X"));
+            EXPECT_FALSE(IsShortPassingNameOf(passing, {4194304, 6, parsed.heldName}, oldName));
+            EXPECT_NE(passing, ShortPassingName(oldName, 4194304, 6));
+        }
+    }
+}
+
+TEST(ShortPassingName, OtherNamesAreNoShortPassingNames) {
+    TPassingName parsed;
+    for (const char* name : {"~", "~1-0~", "~1~a.JPG", "~01-0~a.JPG", "~1-00~a.JPG", "~A-0~a.JPG",
+                             "~1-0a.JPG", "1-0~a.JPG", "~-0~a.JPG", "~1-~a.JPG",
+                             "~1y2p0ij32e8e8-0~a.JPG", "zelumbar-1-2-a.TXT", "IMG_0001.JPG"}) {
+        EXPECT_FALSE(ParseShortPassingName(name, parsed)) << name;
+    }
+    ASSERT_TRUE(ParseShortPassingName("~2hwcg-7~IMG_0001.JPG", parsed));
+    EXPECT_EQ(parsed.processId, 4194304);
+    EXPECT_EQ(parsed.heldName, "IMG_0001.JPG");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // not be acted on: cut short, garbage, of a process still running, of a folder not there now.
 #include "engine/extension_case.h"
 #include "engine/numbered_renaming.h"
+#include "engine/passing_name.h"
 #include "engine/process_identity.h"
 #include "engine/run_journal.h"
 #include "engine/run_recovery.h"
@@ -324,6 +325,48 @@ TEST(RunJournal, FileGoesBackWhereTheNewNameIsTaken) {
               (std::map<std::string, std::string>{{"a.TXT", TTestFolder::ContentFor(left.passing)},
                                                   {"a.txt", TTestFolder::ContentFor("a.txt")},
                                                   {"b.txt", TTestFolder::ContentFor("b.txt")}}));
+}
+
+// A short passing name holds only the end of a long old name, and a shorter old name of the same
+// run may end alike: the file is the one under neither its old nor its new name, and where
+// that tells no single one, the entry stays and so does the journal.
+TEST(RunJournal, ShortPassingNameGoesToTheRenameItCanOnlyBe) {
+    struct TCase {
+        const char* name;
+        std::vector<std::string> besides;         // also in the folder
+        std::map<std::string, std::string> after; // name: the file whose content it holds
+        bool journalStays;
+    };
+    const std::string passing = ShortPassingName("IMG_0001.JPG", 999999999, 0);
+    ASSERT_EQ(passing, ShortPassingName("1.JPG", 999999999, 0)) << "the two must end alike";
+    const TCase cases[] = {
+        {"the shorter one renamed already",
+         {"1.jpg"},
+         {{"IMG_0001.jpg", passing}, {"1.jpg", "1.jpg"}},
+         false},
+        {"the longer one not reached yet",
+         {"IMG_0001.JPG"},
+         {{"1.jpg", passing}, {"IMG_0001.JPG", "IMG_0001.JPG"}},
+         false},
+        {"neither there: either could be it", {}, {{passing, passing}}, true},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        TLeftOver left;
+        std::filesystem::remove(left.folder.PathOf(left.passing));
+        std::filesystem::remove(left.folder.PathOf("b.txt"));
+        left.folder.Create({passing});
+        left.folder.Create(row.besides);
+        left.journal.renames = {{"IMG_0001.JPG", "IMG_0001.jpg", true}, {"1.JPG", "1.jpg", true}};
+        left.Write();
+        const TRecovery recovery = RecoverInterruptedRuns(left.journals);
+        std::map<std::string, std::string> expected;
+        for (const auto& [name, from] : row.after) {
+            expected[name] = TTestFolder::ContentFor(from);
+        }
+        EXPECT_EQ(left.folder.Listing(), expected);
+        EXPECT_EQ(JournalsIn(left.journals).size(), row.journalStays ? 1u : 0u);
+    }
 }
 
 TEST(RunJournal, JournalCutShortOrGarbageIsNotActedOn) {

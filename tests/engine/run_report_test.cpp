@@ -181,6 +181,40 @@ TEST(RunReport, VanishedFileAndFolder) {
     EXPECT_EQ(report.renamed, 1);
 }
 
+// exFAT through FUSE answers ENOENT for a new name it cannot store, as if the file were gone:
+// each way of moving a file stands in for it here. The file that is there is told as refused
+// its new name; the one that is gone, as gone.
+TEST(RunReport, NameTheFileSystemCannotStoreIsNoGoneFile) {
+    for (const auto way : {TRenameFolder::nwRenameFlag, TRenameFolder::nwLinkThenUnlink,
+                           TRenameFolder::nwCheckThenRename}) {
+        SCOPED_TRACE(way);
+        TTestFolder folder;
+        folder.Create({"a.doc", "b.doc"});
+        TCallHooks hooks;
+        hooks.fail = [](const TSystemCall& call) {
+            const bool unstorable = call.name.find('*') != std::string::npos ||
+                                    call.target.find('*') != std::string::npos;
+            return unstorable ? ENOENT : 0;
+        };
+        TRenameFolder renames(folder.Path(), way);
+        std::vector<TSeenRefusal> seen;
+        for (const char* name : {"a.doc", "gone.doc", "b.doc"}) {
+            TRefusal refusal;
+            const std::string newName = std::string(name, 1) + (name[0] == 'b' ? ".txt" : "*.txt");
+            if (!RenameInPlace(renames, name, newName, &refusal)) {
+                seen.push_back({refusal.bareName, refusal.newName, refusal.reason,
+                                refusal.systemError, refusal.leftAs, refusal.holderName});
+            }
+        }
+        const std::vector<TSeenRefusal> expected = {
+            {"a.doc", "a*.txt", rfNameNotStored, ENOENT, ""},
+            {"gone.doc", "g*.txt", rfFileGone, ENOENT, ""},
+        };
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(folder.Listing(), ExpectedListing({"a.doc", "b.doc"}, {{"b.doc", "b.txt"}}));
+    }
+}
+
 TEST(RunReport, OtherErrorKeepsTheSystemError) {
     TTestFolder folder;
     folder.Create({"a.doc"});

@@ -19,6 +19,7 @@
 #              ZELUMBAR_POWER_CUT_PHOTOS  photos on the card (2000)
 #              ZELUMBAR_POWER_CUT_LANES  machines at once (3: most of a round is waiting)
 #              ZELUMBAR_POWER_CUT_NO_SYNC=1  as --no-sync: the engine's syncfs does nothing
+#              ZELUMBAR_POWER_CUT_DURING_ONLY=1  every cut during the run (the same draws)
 #              ZELUMBAR_POWER_CUT_RUN_TIME  the run's time, in s, that cuts during it fall within
 #                (measured by the first round when unset)
 #              ZELUMBAR_POWER_CUT_WRITEBACK  the machine's delay, in hundredths of a second, before
@@ -48,6 +49,7 @@ command -v mkfs.ext4 >/dev/null || skip "no mkfs.ext4 (Debian package e2fsprogs)
 command -v setsid >/dev/null || skip "no setsid"
 
 cuts=${ZELUMBAR_POWER_CUTS:-10}
+during_only=${ZELUMBAR_POWER_CUT_DURING_ONLY:-0}
 lanes=${ZELUMBAR_POWER_CUT_LANES:-3}
 photos=${ZELUMBAR_POWER_CUT_PHOTOS:-2000}
 writeback=${ZELUMBAR_POWER_CUT_WRITEBACK:-}
@@ -275,7 +277,7 @@ for ((round = 1; round <= cuts; round++)); do
   repair_cut[round]=no
   ((RANDOM % 3 == 0)) && repair_cut[round]=yes
   repair_moment[round]=$(random_seconds 3)
-  if ((RANDOM % 2 == 0)); then
+  if ((RANDOM % 2 == 0)) || [[ $during_only == 1 ]]; then
     cut_during[round]=yes cut_moment[round]=$(random_seconds "$run_time")
   else
     cut_during[round]=no cut_moment[round]=$(random_seconds 40)

@@ -262,25 +262,29 @@ public:
     // content it holds, or nothing for an empty file; then where the report says a refused file
     // was left. Passing names without their serial.
     std::string Outcome() const {
-        static const std::regex passing("(zelumbar|ZELUMBAR)-[0-9]+-[0-9]+-");
+        static const std::regex longPassing("(zelumbar|ZELUMBAR)-[0-9]+-[0-9]+-");
+        static const std::regex shortPassing("^~[0-9a-z]+-[0-9a-z]+~");
+        const auto withoutSerial = [](const std::string& name) {
+            return std::regex_replace(std::regex_replace(name, longPassing, "$1-<pid>-<n>-"),
+                                      shortPassing, "~<pid>-<n>~");
+        };
         std::string outcome;
         for (const auto& [name, content] : listing_) {
             const std::string prefix = "content of ";
             const std::string origin = content.rfind(prefix, 0) == 0
                                            ? content.substr(prefix.size())
                                            : (content.empty() ? "" : "?" + content);
-            outcome += (outcome.empty() ? "" : "\t") +
-                       std::regex_replace(name, passing, "$1-<pid>-<n>-") + "=" + origin;
+            outcome += (outcome.empty() ? "" : "\t") + withoutSerial(name) + "=" + origin;
         }
         // Where the report says a refused file, or an empty one of the run's making, was left.
         for (const TRefusal& refusal : refusals_) {
             if (!refusal.leftAs.empty()) {
-                outcome += "\treported: " + refusal.bareName + " left as " +
-                           std::regex_replace(refusal.leftAs, passing, "$1-<pid>-<n>-");
+                outcome +=
+                    "\treported: " + refusal.bareName + " left as " + withoutSerial(refusal.leftAs);
             }
             if (!refusal.emptyFileLeftAs.empty()) {
-                outcome += "\treported: an empty file left as " +
-                           std::regex_replace(refusal.emptyFileLeftAs, passing, "$1-<pid>-<n>-");
+                outcome +=
+                    "\treported: an empty file left as " + withoutSerial(refusal.emptyFileLeftAs);
             }
         }
         return outcome;

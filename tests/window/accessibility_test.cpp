@@ -1,20 +1,24 @@
 // What a screen reader finds in the main window on each page, in the progress dialog and in
 // the list of refused files: every object it can reach has a role it knows, and a name
-// wherever its role needs one.
+// wherever its role needs one; the window is a frame named by its caption, each page a panel
+// named by its heading, and every control can take the focus.
 #include "engine/run_report.h"
 #include "window/main_window.h"
 #include "window/run/run_progress.h"
 #include "window/wizard_flow.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -94,6 +98,81 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QStringList unspoken = Unspoken(QAccessible::queryAccessibleInterface(&form));
         QVERIFY2(unspoken.isEmpty(), qPrintable(unspoken.join('\n')));
+    }
+
+    // The window is a frame that bears its caption, the root of what a screen reader reads.
+    void windowIsFrameNamedByItsCaption() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("ЗЕЛУМБАР"));
+        for (QWidget* page : {form.Panel1, form.Panel2, form.Panel3, form.Panel4})
+            QCOMPARE(QAccessible::queryAccessibleInterface(page)->parent(), window);
+    }
+
+    // Each page is a panel named by its heading as the heading reads at the time, so that a
+    // screen reader says which page the focus has come to.
+    void pageIsPanelNamedByItsHeading_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("heading");
+        // clang-format off
+        QTest::newRow("files") << "Panel1" << "" << "Выберите файлы для переименования" << "Label1";
+        QTest::newRow("files, none chosen") << "Panel1" << "cancel" << "Не выбран ни один файл!" << "Label1";
+        QTest::newRow("operations") << "Panel4" << "" << "Что вы хотите сделать" << "Label4";
+        QTest::newRow("name") << "Panel2" << "name" << "Новое имя файла без расширения" << "Label2";
+        QTest::newRow("extension") << "Panel2" << "extension" << "Новое расширение файла" << "Label2";
+        QTest::newRow("name, empty text") << "Panel2" << "enter" << "Введите данные!" << "Label2";
+        QTest::newRow("finish") << "Panel3" << "finish" << "Завершено!" << "Label3";
+        // clang-format on
+    }
+
+    void pageIsPanelNamedByItsHeading() {
+        QFETCH(QString, page);
+        QFETCH(QString, step);
+        QFETCH(QString, name);
+        QFETCH(QString, heading);
+        ResetWizardValues();
+        TForm1 form;
+        form.OpenDialog1->Interact = [] { return std::optional<QStringList>(); };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (step == "cancel")
+            form.SpeedButton1Click();
+        if (step == "name" || step == "enter")
+            form.SpeedButton4Click();
+        if (step == "extension")
+            form.SpeedButton5Click();
+        if (step == "enter")
+            form.SpeedButton2Click();
+        if (step == "finish")
+            ShowFinishPage(form);
+        auto* panel = form.findChild<QWidget*>(page);
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(panel);
+        QCOMPARE(object->role(), QAccessible::Pane);
+        QCOMPARE(object->text(QAccessible::Name), name);
+        const auto labels = object->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0].first->object(), form.findChild<QWidget*>(heading));
+    }
+
+    // Every button and box of every page can take the focus, and a screen reader is told so;
+    // the one with the focus says it has it.
+    void everyControlCanTakeTheFocus() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        for (QWidget* control : form.findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control))
+                continue;
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(object->state().focusable, qPrintable(control->objectName()));
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(form.SpeedButton1)->state().focused);
     }
 
     void progressDialogIsSpoken() {

@@ -160,26 +160,26 @@ private slots:
         QTest::newRow("Panel3") << "QFrame" << "TForm1" << QRect(0, 0, 305, 217) << "" << 11 << false << false << no;
         QTest::newRow("Panel4") << "QFrame" << "TForm1" << QRect(0, 0, 305, 217) << "" << 11 << false << false << no;
         QTest::newRow("Label1") << "QLabel" << "Panel1" << QRect(2, 72, 297, 25) << "Выберите файлы для переименования:" << 13 << true << true << no;
-        QTest::newRow("SpeedButton1") << "QPushButton" << "Panel1" << QRect(112, 120, 81, 22) << "Обзор" << 13 << true << true << no;
+        QTest::newRow("SpeedButton1") << "QPushButton" << "Panel1" << QRect(112, 120, 81, 22) << "Обзор" << 13 << true << true << tab;
         QTest::newRow("Label2") << "QLabel" << "Panel2" << QRect(24, 16, 273, 17) << "Новое имя файла без расширения:" << 13 << true << true << no;
-        QTest::newRow("SpeedButton2") << "QPushButton" << "Panel2" << QRect(120, 168, 81, 22) << "Ввод" << 13 << true << true << no;
+        QTest::newRow("SpeedButton2") << "QPushButton" << "Panel2" << QRect(120, 168, 81, 22) << "Ввод" << 13 << true << true << tab;
         QTest::newRow("LLL") << "QLabel" << "Panel2" << QRect(256, 184, 3, 13) << "" << 11 << false << false << no;
-        QTest::newRow("Selfnum1") << "QPushButton" << "Panel2" << QRect(24, 104, 151, 22) << "Задать начальный номер" << 11 << false << true << no;
+        QTest::newRow("Selfnum1") << "QPushButton" << "Panel2" << QRect(24, 104, 151, 22) << "Задать начальный номер" << 11 << false << true << tab;
         QTest::newRow("MaskEdit1") << "QLineEdit" << "Panel2" << QRect(24, 136, 265, 25) << "" << 15 << false << true << tab;
         QTest::newRow("CheckBox1") << "QCheckBox" << "Panel2" << QRect(24, 56, 209, 17) << "Нумерация в виде 00, 01, 02 и т.д." << 11 << false << false << tab;
         QTest::newRow("Nacnum1") << "QLineEdit" << "Panel2" << QRect(184, 104, 105, 21) << "" << 12 << false << false << tab;
         QTest::newRow("CheckBox2") << "QCheckBox" << "Panel2" << QRect(24, 80, 193, 17) << "Нумерация с нуля" << 11 << false << true << tab;
         QTest::newRow("Label3") << "QLabel" << "Panel3" << QRect(16, 32, 273, 16) << "Label3" << 13 << true << true << no;
-        QTest::newRow("SpeedButton3") << "QPushButton" << "Panel3" << QRect(112, 120, 81, 22) << "Выход" << 13 << true << true << no;
+        QTest::newRow("SpeedButton3") << "QPushButton" << "Panel3" << QRect(112, 120, 81, 22) << "Выход" << 13 << true << true << tab;
         QTest::newRow("Label5") << "QLabel" << "Panel3" << QRect(16, 64, 161, 16) << "Всего переименовано:" << 13 << false << true << no;
         QTest::newRow("Label6") << "QLabel" << "Panel3" << QRect(176, 64, 89, 16) << "Label6" << 13 << true << true << no;
         QTest::newRow("Label7") << "QLabel" << "Panel3" << QRect(2, 88, 297, 16) << "Label7" << 13 << false << false << no;
-        QTest::newRow("SpeedButton8") << "QPushButton" << "Panel3" << QRect(200, 120, 89, 22) << "Подробнее…" << 11 << false << false << no;
+        QTest::newRow("SpeedButton8") << "QPushButton" << "Panel3" << QRect(200, 120, 89, 22) << "Подробнее…" << 11 << false << false << tab;
         QTest::newRow("Label4") << "QLabel" << "Panel4" << QRect(2, 32, 297, 25) << "Что вы хотите сделать:" << 13 << true << true << no;
-        QTest::newRow("SpeedButton4") << "QPushButton" << "Panel4" << QRect(16, 64, 281, 22) << "Изменить имя файла" << 13 << true << true << no;
-        QTest::newRow("SpeedButton5") << "QPushButton" << "Panel4" << QRect(16, 96, 281, 22) << "Изменить расширение файла" << 13 << true << true << no;
-        QTest::newRow("SpeedButton6") << "QPushButton" << "Panel4" << QRect(16, 128, 281, 22) << "Повысить регистр расширения" << 13 << true << true << no;
-        QTest::newRow("SpeedButton7") << "QPushButton" << "Panel4" << QRect(16, 160, 281, 22) << "Понизить регистр расширения" << 13 << true << true << no;
+        QTest::newRow("SpeedButton4") << "QPushButton" << "Panel4" << QRect(16, 64, 281, 22) << "Изменить имя файла" << 13 << true << true << tab;
+        QTest::newRow("SpeedButton5") << "QPushButton" << "Panel4" << QRect(16, 96, 281, 22) << "Изменить расширение файла" << 13 << true << true << tab;
+        QTest::newRow("SpeedButton6") << "QPushButton" << "Panel4" << QRect(16, 128, 281, 22) << "Повысить регистр расширения" << 13 << true << true << tab;
+        QTest::newRow("SpeedButton7") << "QPushButton" << "Panel4" << QRect(16, 160, 281, 22) << "Понизить регистр расширения" << 13 << true << true << tab;
         // clang-format on
     }
 
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(form_->Label1->text(), QStringLiteral("Выберите файлы для переименования:"));
         QCOMPARE(form_->SpeedButton1->text(), QStringLiteral("Обзор"));
         QVERIFY(form_->Label1->geometry().bottom() < form_->SpeedButton1->geometry().top());
-        QVERIFY(!form_->focusWidget());
+        QCOMPARE(form_->focusWidget(), form_->SpeedButton1);
     }
 
     void designTextsAndLLLNeverShow() {
@@ -458,51 +458,55 @@ private slots:
         QCOMPARE(edit->text(), text);
     }
 
-    void tabChainOnSecondPage_data() {
-        QTest::addColumn<bool>("twoDigitShown");
-        QTest::addColumn<bool>("startNumberShown");
+    // Tab goes through every button and box of the page in view, from the control the page opens
+    // with, and round again; hidden ones are passed over. On the name page the boxes keep the
+    // design's order (name, two digits, start number, from zero), each button beside its box.
+    void tabChainThroughEveryControl_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("chain");
-        QTest::newRow("extension page")
-            << false << false << QStringList{"MaskEdit1", "CheckBox2", "MaskEdit1"};
-        QTest::newRow("name page")
-            << true << false << QStringList{"MaskEdit1", "CheckBox1", "CheckBox2", "MaskEdit1"};
-        QTest::newRow("name page, start number")
-            << true << true
-            << QStringList{"MaskEdit1", "CheckBox1", "Nacnum1", "CheckBox2", "MaskEdit1"};
-        QTest::newRow("extension page, start number")
-            << false << true << QStringList{"MaskEdit1", "Nacnum1", "CheckBox2", "MaskEdit1"};
+        // clang-format off
+        QTest::newRow("files") << "Panel1" << QStringList{}
+            << QStringList{"SpeedButton1", "SpeedButton1"};
+        QTest::newRow("operations") << "Panel4" << QStringList{}
+            << QStringList{"SpeedButton4", "SpeedButton5", "SpeedButton6", "SpeedButton7", "SpeedButton4"};
+        QTest::newRow("extension page") << "Panel2" << QStringList{}
+            << QStringList{"MaskEdit1", "SpeedButton2", "Selfnum1", "CheckBox2", "MaskEdit1"};
+        QTest::newRow("name page") << "Panel2" << QStringList{"CheckBox1"}
+            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox1", "Selfnum1", "CheckBox2", "MaskEdit1"};
+        QTest::newRow("name page, start number") << "Panel2" << QStringList{"CheckBox1", "Nacnum1"}
+            << QStringList{"MaskEdit1", "SpeedButton2", "CheckBox1", "Selfnum1", "Nacnum1", "CheckBox2", "MaskEdit1"};
+        QTest::newRow("extension page, start number") << "Panel2" << QStringList{"Nacnum1"}
+            << QStringList{"MaskEdit1", "SpeedButton2", "Selfnum1", "Nacnum1", "CheckBox2", "MaskEdit1"};
+        QTest::newRow("finish") << "Panel3" << QStringList{}
+            << QStringList{"SpeedButton3", "SpeedButton3"};
+        QTest::newRow("finish, refused files") << "Panel3" << QStringList{"SpeedButton8"}
+            << QStringList{"SpeedButton3", "SpeedButton8", "SpeedButton3"};
+        // clang-format on
     }
 
-    void tabChainOnSecondPage() {
-        QFETCH(bool, twoDigitShown);
-        QFETCH(bool, startNumberShown);
+    void tabChainThroughEveryControl() {
+        QFETCH(QString, page);
+        QFETCH(QStringList, shown);
         QFETCH(QStringList, chain);
-        form_->CheckBox1->setVisible(twoDigitShown);
-        form_->Nacnum1->setVisible(startNumberShown);
-        ShowPage(form_->Panel2);
+        for (const QString& control : shown)
+            Control(control)->show();
+        ShowPage(Control(page));
 
-        form_->MaskEdit1->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
         for (int step = 1; step < chain.size(); ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(visited, chain);
-    }
 
-    void otherPagesTakeNoFocus_data() {
-        QTest::addColumn<QString>("page");
-        QTest::newRow("Panel1") << "Panel1";
-        QTest::newRow("Panel3") << "Panel3";
-        QTest::newRow("Panel4") << "Panel4";
-    }
-
-    void otherPagesTakeNoFocus() {
-        QFETCH(QString, page);
-        ShowPage(Control(page));
-        QTest::keyClick(form_.get(), Qt::Key_Tab);
-        QTest::keyClick(form_.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), nullptr);
+        // Shift+Tab goes the same way back.
+        QStringList back{QApplication::focusWidget()->objectName()};
+        for (int step = 1; step < chain.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back.prepend(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(back, chain);
     }
 
     void twoDigitOptionShowsItsHint() {

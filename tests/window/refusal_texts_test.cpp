@@ -49,6 +49,7 @@ private slots:
         QTest::newRow("not allowed, too long") << int(rfNameNotAllowed) << ENAMETOOLONG << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо: слишком длинное имя";
         QTest::newRow("not allowed, EINVAL") << int(rfNameNotAllowed) << EINVAL << "" << "" << "«a.txt»: имя «Фото1.txt» недопустимо";
         QTest::newRow("gone") << int(rfFileGone) << ENOENT << "" << "" << "«a.txt»: файл не найден";
+        QTest::newRow("not stored on the card") << int(rfNameNotStored) << ENOENT << "" << "" << "«a.txt»: имя «Фото1.txt» нельзя записать на этот носитель";
         QTest::newRow("end not held") << int(rfEndNotHeld) << 0 << "" << "" << "«a.txt»: имя кончается точкой или пробелом, а эта файловая система таких имён не хранит";
         QTest::newRow("no permission") << int(rfNotPermitted) << EACCES << "" << "" << "«a.txt»: нет прав доступа";
         QTest::newRow("not permitted, no error") << int(rfNotPermitted) << 0 << "" << "" << "«a.txt»: нет прав на переименование";
@@ -94,7 +95,52 @@ private slots:
         QCOMPARE(RefusalListLine(taken), line);
         const TRefusal notAllowed{"c\x1b.txt", "y\n.txt", rfNameNotAllowed, 0, "", ""};
         QCOMPARE(RefusalListText({taken, notAllowed}),
-                 line + QStringLiteral("\n«c␛.txt»: имя «y␊.txt» недопустимо"));
+                 QStringLiteral("Имя уже занято (1):\n"
+                                "    «a␊b.txt» → «x␊1.txt», занято файлом «X␊1.TXT»; файл оставлен "
+                                "под именем «a␉b.txt~1»; под именем «x␍1.txt» остался пустой файл\n"
+                                "Имя недопустимо (1):\n"
+                                "    «c␛.txt» → «y␊.txt»"));
+    }
+
+    // The list groups the files by reason, the reasons in the order they first came, each with
+    // its count and its files in the run's order; the new name stands beside a file only where
+    // the reason is about it.
+    void listGroupsByReason() {
+        const std::vector<TRefusal> refusals = {
+            {"a.txt", "x1.txt", rfNameTaken, EEXIST, "", "X1.TXT"},
+            {"b.txt", "x2.txt", rfFileGone, ENOENT, "", ""},
+            {"c.txt", "x3.txt", rfNameTaken, 0, "", ""},
+            {"d.txt", "x*.txt", rfNameNotStored, ENOENT, "", ""},
+            {"e.txt", "x5.txt", rfFileGone, ENOENT, "", ""},
+            {"f.txt", "x6.txt", rfNameNotAllowed, ENAMETOOLONG, "", ""},
+            {"g.txt", "x7.txt", rfNameNotAllowed, EINVAL, "", ""},
+        };
+        QCOMPARE(RefusalListText(refusals).split('\n'),
+                 (QStringList{
+                     "Имя уже занято (2):", "    «a.txt» → «x1.txt», занято файлом «X1.TXT»",
+                     "    «c.txt» → «x3.txt»", "Файл не найден (2):", "    «b.txt»", "    «e.txt»",
+                     "Имя нельзя записать на этот носитель (1):", "    «d.txt» → «x*.txt»",
+                     "Имя недопустимо: слишком длинное имя (1):", "    «f.txt» → «x6.txt»",
+                     "Имя недопустимо (1):", "    «g.txt» → «x7.txt»"}));
+        QCOMPARE(RefusalListText({}), QString());
+    }
+
+    // A card pulled after the first 40 of 10 000 files: the first file met the card's process
+    // killed (ECONNABORTED), every later one the card gone (ENOTCONN, ENODEV); one heading
+    // holds them all, as one reason in the user's words, and lists every file.
+    void pulledCardIsOneReason() {
+        std::vector<TRefusal> refusals;
+        QStringList files;
+        for (int i = 40; i < 10000; ++i) {
+            const std::string name = "IMG_" + std::to_string(10000 + i).substr(1) + ".JPG";
+            const int error = i == 40 ? ECONNABORTED : i % 2 == 0 ? ENOTCONN : ENODEV;
+            refusals.push_back({name, name.substr(0, 9) + "jpg", rfOtherError, error, "", ""});
+            files << QStringLiteral("    «%1»").arg(QString::fromStdString(name));
+        }
+        const QStringList lines = RefusalListText(refusals).split('\n');
+        QCOMPARE(lines.size(), 9961);
+        QCOMPARE(lines[0], QStringLiteral("Носитель больше не доступен (9960):"));
+        QCOMPARE(lines.mid(1), files);
     }
 
     // Every error a rename or a folder read can meet has words of the program's own, whichever

@@ -10,6 +10,7 @@
 #include "window/wizard_flow.h"
 
 #include "exfat_mount.h"
+#include "screen_shot.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -304,12 +306,12 @@ private:
     }
 
     // One user action. "browse" confirms the dialog with the chosen files, "cancel" cancels it;
-    // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1; "space:C" and "double:C" press
-    // the space bar on C or double-click it; "close" closes the window; any other step is a
-    // mouse click on the control of that name, which waits for a run it starts to end, unless
-    // written "nowait:C". "wait:MS" lets the loop run that long; "remove:NAME" deletes a chosen
-    // file behind the program's back, "rmdir" their folder; "stop" waits for the progress
-    // dialog, presses «Остановить» and waits for the run to end.
+    // "type:T" and "start:T" type T into MaskEdit1 and Nacnum1, "paste:T" pastes T into MaskEdit1;
+    // "space:C" and "double:C" press the space bar on C or double-click it; "close" closes the
+    // window; any other step is a mouse click on the control of that name, which waits for a run it
+    // starts to end, unless written "nowait:C". "wait:MS" lets the loop run that long;
+    // "remove:NAME" deletes a chosen file behind the program's back, "rmdir" their folder; "stop"
+    // waits for the progress dialog, presses «Остановить» and waits for the run to end.
     bool Step(const QString& step) {
         const QString kind = step.section(':', 0, 0);
         const QString argument = step.section(':', 1);
@@ -331,12 +333,17 @@ private:
             return QDir(folder_->path()).removeRecursively() || Fail(step, "folder stays");
         if (kind == "stop")
             return StopRun(step);
-        if (kind == "type" || kind == "start") {
-            QLineEdit* edit = kind == "type" ? form_->MaskEdit1 : form_->Nacnum1;
+        if (kind == "type" || kind == "start" || kind == "paste") {
+            QLineEdit* edit = kind == "start" ? form_->Nacnum1 : form_->MaskEdit1;
             if (!edit->isVisible())
                 return Fail(step, "the box is not in view");
             edit->clear();
-            TypeText(edit, argument);
+            // No key types a control character; a paste brings it in.
+            if (kind == "paste") {
+                edit->insert(argument);
+            } else {
+                TypeText(edit, argument);
+            }
             return true;
         }
         const QString name = argument.isEmpty() ? kind : argument;
@@ -895,8 +902,18 @@ private slots:
         QCOMPARE(ProcessedTotal, hook == "slow" ? form_->LastReport->visited.load() : files);
 
         QCOMPARE(PageInView(), "Panel3");
-        QCOMPARE(form_->Label3->text(),
-                 stopped ? QStringLiteral("Остановлено!") : QStringLiteral("Завершено!"));
+        // A card that went away, here a folder on ext4 without a journal: the page says so, and
+        // that the files not renamed kept their names.
+        const bool pulled = hook.startsWith("pulled");
+        QCOMPARE(form_->Label3->text(), pulled ? QStringLiteral("Носитель недоступен!")
+                                        : stopped ? QStringLiteral("Остановлено!")
+                                                  : QStringLiteral("Завершено!"));
+        QCOMPARE(form_->JournalLine->isVisible(), pulled);
+        if (pulled) {
+            QCOMPARE(form_->JournalLine->text(),
+                     QStringLiteral("Носитель отключился во время работы. Непереименованные "
+                                    "файлы сохранили прежние имена."));
+        }
         QCOMPARE(form_->Label5->text(), QStringLiteral("Всего переименовано:"));
         QCOMPARE(form_->Label6->text(), QString::number(onDisk));
         const int visited = form_->LastReport->visited.load();
@@ -934,8 +951,10 @@ private slots:
     // Texts that no file could take are refused on the name page before any file is touched,
     // as an empty one is; the user mends the text and the run goes. Just at the folder's limit
     // the run takes the text: 255 bytes on ext4, 255 UTF-16 units on exFAT, where a Cyrillic
-    // letter counts once and not twice. The files are b.JPG, c and a.txt: the change-name run
-    // gives TEXT1.JPG, TEXT2, TEXT3.txt, the extension run b.TEXT and a.TEXT.
+    // letter counts once and not twice. A card refuses the characters of FAT's rule and an
+    // extension that would end the name in a dot or a space, which ext4 takes. The files are
+    // b.JPG, c and a.txt: the change-name run gives TEXT1.JPG, TEXT2, TEXT3.txt, the extension
+    // run b.TEXT and a.TEXT.
     void namePageTexts_data() {
         QTest::addColumn<bool>("onExfat");
         QTest::addColumn<QString>("operation");
@@ -947,6 +966,9 @@ private slots:
         const QString tooLong = QStringLiteral("Слишком длинное имя!");
         const auto latin = [](int length) { return QString(length, QChar(u'w')); };
         const auto cyrillic = [](int length) { return QString(length, QChar(u'я')); };
+        const auto contains = [](const QString& shown) {
+            return QStringLiteral("Имя не может содержать «%1»!").arg(shown);
+        };
         // clang-format off
         QTest::newRow("/ in a base") << false << name << "Лето/2019" << slash;
         QTest::newRow("/ in an extension") << false << extension << "jp/g" << slash;
@@ -965,6 +987,21 @@ private slots:
             << true << extension << cyrillic(253) << "";
         QTest::newRow("exFAT: a Cyrillic extension one over")
             << true << extension << cyrillic(254) << tooLong;
+        QTest::newRow("exFAT: * in a base") << true << name << "IMG*" << contains("*");
+        QTest::newRow("exFAT: ? in an extension") << true << extension << "j?g" << contains("?");
+        QTest::newRow("exFAT: the first of two told") << true << name << "a:b|c" << contains(":");
+        QTest::newRow("exFAT: \\ before the limit")
+            << true << name << "\\" + latin(251) << contains("\\");
+        QTest::newRow("exFAT: a tab, shown by its sign") << true << name << "a\tb" << contains("␉");
+        QTest::newRow("exFAT: an extension ending in a dot")
+            << true << extension << "jpg." << QStringLiteral("Имя не может кончаться точкой!");
+        QTest::newRow("exFAT: an extension ending in a space")
+            << true << extension << "jpg " << QStringLiteral("Имя не может кончаться пробелом!");
+        QTest::newRow("exFAT: a base ending in a space, a number after it")
+            << true << name << "Фото " << "";
+        QTest::newRow("exFAT: DEL, which cards store") << true << name << "a\x7f" "b" << "";
+        QTest::newRow("ext4: the characters a card refuses") << false << name << "*?:<>|\"\\" << "";
+        QTest::newRow("ext4: a tab") << false << extension << "j\tg" << "";
         // clang-format on
     }
 
@@ -987,7 +1024,9 @@ private slots:
                                       ? QStringList{text + "1.JPG", text + "2", text + "3.txt"}
                                       : QStringList{"b." + text, "c", "a." + text};
 
-        QCOMPARE(RunRoad({"browse", operation, "type:" + text, "SpeedButton2"}), kStillRunning);
+        static const QRegularExpression control(QStringLiteral("[\\x01-\\x1f\\x7f]"));
+        const QString enter = text.contains(control) ? "paste:" : "type:";
+        QCOMPARE(RunRoad({"browse", operation, enter + text, "SpeedButton2"}), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
         if (refusal.isEmpty()) {
             QCOMPARE(PageInView(), "Panel3");
@@ -999,6 +1038,11 @@ private slots:
         // Refused as an empty text is: the page as it was, nothing visited, nothing renamed.
         QCOMPARE(PageInView(), "Panel2");
         QCOMPARE(form_->Label2->text(), refusal);
+        QVERIFY(form_->Label2->fontMetrics().horizontalAdvance(refusal) <= form_->Label2->width());
+        static const QRegularExpression notInAFileName(QStringLiteral("[^A-Za-z0-9]+"));
+        ShootScreen(*form_,
+                    QStringLiteral("refused-") +
+                        QString::fromUtf8(QTest::currentDataTag()).replace(notInAFileName, "-"));
         QCOMPARE(form_->MaskEdit1->text(), text);
         QCOMPARE(ProcessedTotal, 0);
         QCOMPARE(boxes_->texts, QStringList{});
@@ -1058,7 +1102,7 @@ private slots:
     }
 
     // Files the run could not rename: the finish page says how many, and «Подробнее…» lists
-    // each with its reason.
+    // them under their reasons.
     void refusalsAreTold_data() {
         QTest::addColumn<QStringList>("blockers"); // files not chosen
         QTest::addColumn<QStringList>("steps");
@@ -1072,19 +1116,21 @@ private slots:
             << QStringList{"Foto1.JPG"} << changeName << QStringList{"b.JPG", "Foto2", "Foto3.txt"}
             << "2"
             << "Не переименованы: 1 из 3"
-            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято файлом «Foto1.JPG»"};
+            << QStringList{"Имя уже занято (1):",
+                           "    «b.JPG» → «Foto1.JPG», занято файлом «Foto1.JPG»"};
         QTest::newRow("taken in another letter case")
             << QStringList{"foto1.jpg", "FOTO3.TXT"} << changeName
             << QStringList{"b.JPG", "Foto2", "a.txt"} << "1"
             << "Не переименованы: 2 из 3"
-            << QStringList{"«b.JPG»: имя «Foto1.JPG» уже занято файлом «foto1.jpg»",
-                           "«a.txt»: имя «Foto3.txt» уже занято файлом «FOTO3.TXT»"};
+            << QStringList{
+                   "Имя уже занято (2):", "    «b.JPG» → «Foto1.JPG», занято файлом «foto1.jpg»",
+                   "    «a.txt» → «Foto3.txt», занято файлом «FOTO3.TXT»"};
         QTest::newRow("a file gone before the run")
             << QStringList{}
             << QStringList{"browse",       "SpeedButton5", "type:md",     "remove:c",
                            "remove:a.txt", "SpeedButton2", "SpeedButton8"}
             << QStringList{"b.md", "", ""} << "1"
-            << "Не переименованы: 1 из 3" << QStringList{"«a.txt»: файл не найден"};
+            << "Не переименованы: 1 из 3" << QStringList{"Файл не найден (1):", "    «a.txt»"};
     }
 
     void refusalsAreTold() {
@@ -1130,7 +1176,8 @@ private slots:
     }
 
     // Without a refusal the finish page is the design's, pixel for pixel (the picture was taken
-    // of the page as it was before refusals were told), and a short run shows no progress.
+    // of the page as it was before refusals were told, with the focus on «Выход», where the page
+    // puts it), and a short run shows no progress.
     void finishPageAsDesignedWithoutRefusals() {
         QCOMPARE(RunRoad({"browse", "SpeedButton4", "type:X", "SpeedButton2"}), kStillRunning);
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
@@ -1170,12 +1217,15 @@ private slots:
         QVERIFY(!button.intersects(form_->SpeedButton3->geometry()));
     }
 
-    // A run whose write-out the card did not confirm: the page calls it neither finished nor
-    // stopped, and under the buttons it says why and what to do, after the journal's line when
+    // A run whose write-out the card did not confirm, or whose card went away: the page calls
+    // it neither finished nor stopped, and under the buttons it says why and what to do (put
+    // right by the next start only where the journal was kept), after the journal's line when
     // there is one, whole on the page; the rest of the page as after any run.
     void finishPageWhenTheCardDidNotConfirm_data() {
         QTest::addColumn<int>("journalError");
         QTest::addColumn<int>("syncError");
+        QTest::addColumn<int>("mediumGone");
+        QTest::addColumn<bool>("journalKept");
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QStringList>("lines"); // under the buttons; none: hidden
@@ -1195,20 +1245,37 @@ private slots:
         };
         const QString done = QStringLiteral("Завершено!");
         const QString notWritten = QStringLiteral("Не записано на носитель!");
+        const QString gone = QStringLiteral("Носитель недоступен!");
+        const QString goneKept =
+            QStringLiteral("Носитель отключился во время работы. Вставьте его и запустите "
+                           "программу снова: незаконченное будет приведено в порядок.");
+        const QString goneClean =
+            QStringLiteral("Носитель отключился во время работы. Непереименованные файлы сохранили "
+                           "прежние имена.");
+        const QString goneUnjournaled =
+            QStringLiteral("Носитель отключился во время работы. Вставьте его и проверьте файлы на "
+                           "нём, прежде чем ими пользоваться.");
         // clang-format off
-        QTest::newRow("the card pulled") << 0 << ENOTCONN << false << notWritten << QStringList{pulled};
-        QTest::newRow("an I/O error") << 0 << EIO << false << notWritten << QStringList{io};
-        QTest::newRow("a stopped run") << 0 << EIO << true << notWritten << QStringList{io};
-        QTest::newRow("no journal either") << ENOSPC << EIO << false << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"))};
-        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << true << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("носитель больше не доступен"))};
-        QTest::newRow("confirmed, no journal") << ENOSPC << 0 << false << done << QStringList{noJournal};
-        QTest::newRow("confirmed, stopped") << 0 << 0 << true << QStringLiteral("Остановлено!") << QStringList{};
+        QTest::newRow("the card pulled") << 0 << ENOTCONN << 0 << false << false << notWritten << QStringList{pulled};
+        QTest::newRow("an I/O error") << 0 << EIO << 0 << false << false << notWritten << QStringList{io};
+        QTest::newRow("a stopped run") << 0 << EIO << 0 << false << true << notWritten << QStringList{io};
+        QTest::newRow("no journal either") << ENOSPC << EIO << 0 << false << false << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("ошибка ввода-вывода: носитель повреждён или извлечён"))};
+        QTest::newRow("no journal, stopped") << ENOSPC << ENOTCONN << 0 << false << true << notWritten << QStringList{noJournal, notConfirmedUnjournaled(QStringLiteral("носитель больше не доступен"))};
+        QTest::newRow("confirmed, no journal") << ENOSPC << 0 << 0 << false << false << done << QStringList{noJournal};
+        QTest::newRow("confirmed, stopped") << 0 << 0 << 0 << false << true << QStringLiteral("Остановлено!") << QStringList{};
+        QTest::newRow("the card gone, its journal kept") << 0 << ENOTCONN << ENOTCONN << true << false << gone << QStringList{goneKept};
+        QTest::newRow("the card gone, its last write-out confirmed") << 0 << 0 << ECONNABORTED << true << false << gone << QStringList{goneKept};
+        QTest::newRow("the card gone, stopped") << 0 << EIO << EIO << true << true << gone << QStringList{goneKept};
+        QTest::newRow("the card gone before anything was left open") << 0 << 0 << ENODEV << false << false << gone << QStringList{goneClean};
+        QTest::newRow("the card gone, no journal") << ENOSPC << ENOTCONN << ENOTCONN << false << false << gone << QStringList{noJournal, goneUnjournaled};
         // clang-format on
     }
 
     void finishPageWhenTheCardDidNotConfirm() {
         QFETCH(int, journalError);
         QFETCH(int, syncError);
+        QFETCH(int, mediumGone);
+        QFETCH(bool, journalKept);
         QFETCH(bool, stopped);
         QFETCH(QString, heading);
         QFETCH(QStringList, lines);
@@ -1222,6 +1289,8 @@ private slots:
         report.stopRequested = stopped;
         report.journalError = journalError;
         report.syncError = syncError;
+        report.mediumGone = mediumGone;
+        report.journalKept = journalKept;
         ShowFinishPage(*form_);
         // With SCREENSHOTS=folder, a picture of the page.
         if (const QString shots = qEnvironmentVariable("SCREENSHOTS"); !shots.isEmpty()) {
@@ -1257,12 +1326,12 @@ private slots:
     // all 30 of them, in a read-only text that scrolls and copies whole.
     void thirtyRefusalsAllListedWithTheirHolders() {
         MakeFiles(NumberedNames(30));
-        QStringList expected;
+        QStringList expected{"Имя уже занято (30):"};
         for (int i = 0; i < 30; ++i) {
             const QString holder = QString("X%1.TXT").arg(i + 1);
             WriteFile(QFile::encodeName(folder_->path()).toStdString(), holder.toStdString(),
                       "in the way");
-            expected << QString("«%1»: имя «x%2.txt» уже занято файлом «%3»")
+            expected << QString("    «%1» → «x%2.txt», занято файлом «%3»")
                             .arg(QString::fromStdString(names_[std::size_t(i)]))
                             .arg(i + 1)
                             .arg(holder);
@@ -1275,7 +1344,7 @@ private slots:
         QCOMPARE(boxes_->lists.size(), 1);
         const TBoxCatcher::TList& list = boxes_->lists[0];
         QCOMPARE(list.heading, QStringLiteral("Не переименованы: 30 из 30:"));
-        QCOMPARE(list.text.split('\n').size(), 30);
+        QCOMPARE(list.text.split('\n').size(), 31);
         QCOMPARE(list.copied, list.text);
         QCOMPARE(list.text.split('\n'), expected);
         QVERIFY(list.readOnly);
@@ -1288,7 +1357,7 @@ private slots:
         QCOMPARE(Listing(folder_->path()), onDisk);
     }
 
-    // 100 000 refusals: the list holds every one of them.
+    // 100 000 refusals: the list holds every one of them, under their one reason.
     void longRefusalListHoldsAll() {
         form_->LastReport->refusals.assign(
             100000, TRefusal{"a.txt", "b.txt", rfNameTaken, EEXIST, "", "B.TXT"});
@@ -1298,8 +1367,9 @@ private slots:
         QCOMPARE(RunRoad({"SpeedButton8"}), kStillRunning);
         QCOMPARE(boxes_->lists.size(), 1);
         const QStringList lines = boxes_->lists[0].text.split('\n');
-        QCOMPARE(lines.size(), 100000);
-        QCOMPARE(lines.last(), QStringLiteral("«a.txt»: имя «b.txt» уже занято файлом «B.TXT»"));
+        QCOMPARE(lines.size(), 100001);
+        QCOMPARE(lines.first(), QStringLiteral("Имя уже занято (100000):"));
+        QCOMPARE(lines.last(), QStringLiteral("    «a.txt» → «b.txt», занято файлом «B.TXT»"));
         QCOMPARE(boxes_->lists[0].copied.size(), boxes_->lists[0].text.size());
         form_->LastReport->refusals.clear();
     }
@@ -1319,7 +1389,7 @@ private slots:
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
         QCOMPARE(boxes_->lists.size(), 1);
         const TBoxCatcher::TList& list = boxes_->lists[0];
-        QCOMPARE(list.text.split('\n').size(), 250);
+        QCOMPARE(list.text.split('\n').size(), 251);
         QCOMPARE(list.parent, form_.get());
         QCOMPARE(list.screen, form_->screen());
         const QRect available = form_->screen()->availableGeometry();
