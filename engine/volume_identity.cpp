@@ -60,6 +60,8 @@ TVolume OwnIdentity(const std::string& devicePath) {
     return volume;
 }
 
+} // namespace
+
 TVolume VolumeOfSource(const std::string& source) {
     const std::string devicePath = !source.empty() && source[0] == '/' ? RealPath(source) : "";
     if (devicePath.empty()) {
@@ -67,10 +69,15 @@ TVolume VolumeOfSource(const std::string& source) {
     }
     const std::string uuid = UdevName("/dev/disk/by-uuid", devicePath);
     const std::string label = UdevName("/dev/disk/by-label", devicePath);
-    if (!uuid.empty()) {
+    if (!uuid.empty() && !label.empty()) {
         return {"uuid:" + uuid, label};
     }
+    // No label from udev: a card without one, or a system without udev's links (a window
+    // manager's session, a container): the card's own.
     TVolume own = OwnIdentity(devicePath);
+    if (!uuid.empty()) {
+        return {"uuid:" + uuid, own.label};
+    }
     if (own.identity.empty() && !label.empty()) {
         own.identity = "label:" + label;
     }
@@ -79,8 +86,6 @@ TVolume VolumeOfSource(const std::string& source) {
     }
     return own;
 }
-
-} // namespace
 
 TVolume VolumeOf(dev_t device) {
     const std::string wanted = DeviceNumbers(device);

@@ -16,6 +16,10 @@ struct TVolume {
 // The mounted file system on `device`.
 TVolume VolumeOf(dev_t device);
 
+// The file system on the device file `source` (a mount's source, "/dev/sdb1"); none for a
+// source that is no file (a network share). Its label is udev's, else the volume's own.
+TVolume VolumeOfSource(const std::string& source);
+
 // The full path the kernel knows the open folder `descriptor` by, links resolved.
 std::string PathOfDescriptor(int descriptor);
 

@@ -28,12 +28,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZELUMBAR_MAKER} <${ZELUMBAR_MAKER_EMAIL}>
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the program links (libexif12 among them, with its
-# version). What it loads at run time is named here: Qt's platform plugin and SVG icon engine,
-# the font that stands in for the window's design fonts, and Qt's Russian translations for
-# the file dialog.
+# version), and with libqt6gui6 Qt's X11 platform plugin, which Debian 12 ships in it
+# (qt6-qpa-plugins holds only the VNC one). What it loads at run time is named here: Qt's SVG
+# icon engine, the font that stands in for the window's design fonts, and Qt's Russian
+# translations for the file dialog.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, fonts-liberation, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation, qt6-translations-l10n")
 # Qt's Wayland platform plugin, for a window of its own in a Wayland session.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 

@@ -1,5 +1,8 @@
 #include "window/error_box.h"
 
+#include "window/fit/tooltip_text.h"
+#include "window/fit/window_fit.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -31,6 +34,8 @@ void ShowErrorBox(const QString& message, QWidget* window) {
     // window's style sheets are set on its pages, which the box is no child of.
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                     WithFullStop(message), QMessageBox::Ok, window ? window : BoxParent());
+    // The box wraps its text between words only: a long start number is broken to fit too.
+    box.setText(WrappedText(box.text(), box.fontMetrics(), FreeArea(box).width() / 2));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

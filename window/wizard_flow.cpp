@@ -24,7 +24,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,7 +72,7 @@ TSelection ChosenFiles(const TOpenDialog& dialog) {
 
 // The list behind «Подробнее…»: every refused file, in a text the user can scroll, select
 // and copy, under the finish page's line. It opens over `window`, wide enough for its longest
-// line and high enough for all of them, within the screen's free area.
+// line, a long one wrapped, and high enough for all of them, within the screen's free area.
 void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRefusal>& refusals) {
     QDialog box(window);
     box.setObjectName(QStringLiteral("RefusalList"));
@@ -83,7 +82,6 @@ void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRe
     auto* list = new QPlainTextEdit(&box);
     list->setObjectName(QStringLiteral("RefusalListText"));
     list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list->setAccessibleName(line);
     const QString text = RefusalListText(refusals);
     list->setPlainText(text);
@@ -95,13 +93,7 @@ void ShowRefusalList(QWidget* window, const QString& line, const std::vector<TRe
     layout->addWidget(list);
     layout->addWidget(buttons);
 
-    // The frame that a window manager adds, as it has added it to the window.
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QSize room = window->screen()->availableGeometry().size() - frame;
-    const QSize content = TextBoxSizeFor(*list, text, room);
-    layout->activate();
-    const QSize around = box.sizeHint() - list->sizeHint();
-    box.resize((content + around).boundedTo(room));
+    FitTextDialog(box, *list, text, *window);
     box.exec();
 }
 

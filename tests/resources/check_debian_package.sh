@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built Debian package: its name and version, that it holds exactly the installed
 # files, that its Depends name the package of every library the program links directly and
-# of what it loads at run time (Qt plugins, the stand-in font, Qt's translations), that it
+# of what it loads at run time (Qt's X11 platform plugin and SVG icon engine, the stand-in font,
+# Qt's translations) and not qt6-qpa-plugins, that it
 # recommends Qt's Wayland plugin, that its changelog is of this version, that the maintainer,
 # the changelog's signature and the copyright's contact are the maker, and what lintian does not
 # look at in the program: no RUNPATH, and the stack protector.
@@ -22,7 +23,7 @@ LC_ALL=C sort "$installed_files" | diff -u - "$work/files" || { echo "FAIL: the 
 
 # Names only, without versions and alternatives' bars.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
-needed=(qt6-qpa-plugins libqt6svg6 fonts-liberation qt6-translations-l10n)
+needed=(libqt6svg6 fonts-liberation qt6-translations-l10n)
 dpkg-deb -x "$deb" "$work/root"
 # The package that owns a library; with merged /usr, dpkg may know it under /lib or /usr/lib.
 owner() {
@@ -42,6 +43,11 @@ for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
     needed+=("$(owner "$(awk -v so="$soname" '($1 == so && $2 == "=>") { print $3 }
         index($1, "/") == 1 && substr($1, length($1) - length(so)) == "/" so { print $1 }' "$work/ldd")")")
 done
+# The package of Qt's X11 platform plugin, which the program loads to open its window.
+xcb=$(find /usr/lib -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)
+needed+=("$(owner "$xcb")")
+# On Debian 12 it holds the VNC platform plugin alone, which the program never loads.
+grep -qx qt6-qpa-plugins <<<"$depends" && { echo "FAIL: Depends names qt6-qpa-plugins"; status=1; }
 for package in "${needed[@]}"; do
     grep -qx "$package" <<<"$depends" || { echo "FAIL: Depends does not name $package"; status=1; }
 done

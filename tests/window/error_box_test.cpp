@@ -4,8 +4,10 @@
 #include "window/error_box.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "tests/window/modal_watch.h"
@@ -153,6 +155,24 @@ private slots:
             QCOMPARE(box->parent, &button);
             QVERIFY(box->frame.contains(button.frameGeometry().center()));
         }
+    }
+
+    // A start number as long as a user may type, one word without a blank: the box breaks it
+    // into lines and stays within the screen, its text whole but for the breaks.
+    void longMessageStaysOnTheScreen() {
+        const QString message =
+            QStringLiteral("'%1' is not a valid integer value").arg(QString(300, QLatin1Char('7')));
+        ShownBox seen;
+        CloseNextBox(seen);
+        ShowErrorBox(message, nullptr);
+        QVERIFY(seen.shown);
+        QCOMPARE(QString(seen.text).remove(QLatin1Char('\n')), message + QLatin1Char('.'));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(seen.frame), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                             .arg(seen.frame.width())
+                                                             .arg(seen.frame.height())
+                                                             .arg(screen.width())
+                                                             .arg(screen.height())));
     }
 
     void bodyWithoutErrorShowsNoBox() {

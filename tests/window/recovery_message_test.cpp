@@ -43,8 +43,9 @@ struct TShownBox {
     QRect frame;
     QRect screen;
     QString text;
-    bool scrolls = false; // either scroll bar can move
-    bool warns = false;   // the box's icon is the style's warning, not its information
+    bool scrolls = false;         // either scroll bar can move
+    bool scrollsSideways = false; // the horizontal one can
+    bool warns = false;           // the box's icon is the style's warning, not its information
 };
 
 TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
@@ -56,8 +57,8 @@ TShownBox ShowOver(QWidget& window, const TRecovery& recovery) {
         auto* text = modal->findChild<QPlainTextEdit*>(QStringLiteral("RecoveryMessageText"));
         if (text != nullptr) {
             shown.text = text->toPlainText();
-            shown.scrolls = text->verticalScrollBar()->maximum() > 0 ||
-                            text->horizontalScrollBar()->maximum() > 0;
+            shown.scrollsSideways = text->horizontalScrollBar()->maximum() > 0;
+            shown.scrolls = text->verticalScrollBar()->maximum() > 0 || shown.scrollsSideways;
         }
         for (const QLabel* icon : modal->findChildren<QLabel*>()) {
             if (icon->pixmap().isNull())
@@ -337,6 +338,34 @@ private slots:
                                                                     .arg(shown.frame.height())));
         QCOMPARE(shown.text, RecoveryMessageText(recovery));
         QCOMPARE(shown.scrolls, scrolls);
+    }
+
+    // A start with the card out names the card and its folder in one long line, and a name may
+    // be as long as a name goes: the box stays within the screen, at every scale, and wraps
+    // them, so that nothing hides behind a scroll bar.
+    void longLinesWrapWithinTheScreen() {
+        TRecovery recovery;
+        const std::string longName = std::string(240, 'x') + "_HDR.JPG";
+        TFolderRepair folder{"/media/u/CARD/DCIM/100CANON", "CARD", {}, {}, 0};
+        folder.putRight = {{longName, longName + ".jpg"}, {"IMG_0001.JPG", "IMG_0001.jpg"}};
+        recovery.folders.push_back(folder);
+        recovery.kept = {{"/media/u/Карта памяти фотоаппарата/DCIM/Отпуск на море летом 2024",
+                          "Карта памяти фотоаппарата"}};
+        QWidget window;
+        window.resize(306, 217);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const TShownBox shown = ShowOver(window, recovery);
+        const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                  .arg(shown.frame.x())
+                                  .arg(shown.frame.y())
+                                  .arg(shown.frame.width())
+                                  .arg(shown.frame.height())
+                                  .arg(shown.screen.width())
+                                  .arg(shown.screen.height());
+        QVERIFY2(shown.screen.contains(shown.frame), qPrintable(where));
+        QVERIFY2(!shown.scrolls, qPrintable(where));
+        QCOMPARE(shown.text, RecoveryMessageText(recovery));
     }
 };
 

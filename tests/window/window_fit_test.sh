@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Every window of the real program lies on the screen with its frame: the main window, the open
-# dialog over a camera folder, the dialog's warning box and the main window's error box for a
-# bad start number, at each scale, on an X screen of the given size, framed by openbox or by no
-# window manager. The frame is read from the X server: the client's place widened by the
+# dialog over a camera folder, the dialog's warning box, the main window's error box for a
+# bad start number and the message of a start that waits for a card which is out, at each scale,
+# on an X screen of the given size, framed by openbox or by no window manager. The frame is read from the X server: the client's place widened by the
 # _NET_FRAME_EXTENTS the window manager sets.
 # Usage: window_fit_test.sh PROGRAM WIDTHxHEIGHT openbox|none [SCALE...] (1 1.5 2 by default).
 # Ends with 77 where Xvfb, or openbox when asked for, is missing. With SCREENSHOTS=folder it
-# keeps a picture of the screen with the dialog open at each scale.
+# keeps a picture of the screen with the dialog open, and with the message, at each scale.
 set -u
 program=$(realpath "$1")
 screen_size=$2
@@ -220,6 +220,46 @@ for scale in "${scales[@]}"; do
         fail "no error box for the start number 12a"
     fi
 
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+done
+
+# The journal of a run on a card that has been taken out since: the start keeps it and says which
+# card and folder it waits for, in a line longer than the screen is wide at 2.
+mkdir -p "$work/state-card-out/zelumbar"
+python3 - "$work/state-card-out/zelumbar/run-999999999-1-1.journal" <<'PY'
+import sys
+def escaped(text):
+    return "".join("%%%02X" % b if b <= 0x20 or b in (0x25, 0x7F) else chr(b)
+                   for b in text.encode())
+label = "Карта памяти фотоаппарата"
+within = "/DCIM/Отпуск на море летом 2024"
+body = "zelumbar run journal 2\nfolder %s\ndevice 0\ninode 0\nvolume uuid:1234-ABCD\n" \
+    "label %s\nwithin %s\nstarted 1700000000\nprocess 999999999 1\nrenames 1\n" \
+    "free IMG_0001.JPG IMG_0001.jpg\nopen 0\n" % (
+        escaped("/media/user/" + label + within), escaped(label), escaped(within))
+data = body.encode("latin-1")
+total = 14695981039346656037
+for byte in data:
+    total = ((total ^ byte) * 1099511628211) % (1 << 64)
+open(sys.argv[1], "wb").write(data + b"end %016x\n" % total)
+PY
+for scale in "${scales[@]}"; do
+    step="card out"
+    XDG_STATE_HOME=$work/state-card-out XDG_CONFIG_HOME=$work/config-$scale \
+        QT_SCALE_FACTOR=$scale "$program" 2>"$work/program.err" &
+    pid=$!
+    if main=$(wait_window ЗЕЛУМБАР) && box=$(wait_window Зелумбар "$main"); then
+        expect_on_screen
+        [[ -n ${SCREENSHOTS:-} ]] &&
+            import -window root "$SCREENSHOTS/repair-$screen_size-$manager-at-$scale.png"
+        close_with "$box" Return
+    else
+        fail "no message of the card it waits for"
+    fi
+    [[ -e $work/state-card-out/zelumbar/run-999999999-1-1.journal ]] ||
+        fail "the journal of the card that is out went"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=

@@ -1,10 +1,12 @@
 #include "window/fit/window_fit.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QWidget>
 #include <QtMath>
 
@@ -113,17 +115,61 @@ void KeepFramedOnScreen(QWidget* window) {
         new TFrameWatch(window);
 }
 
-QSize TextBoxSizeFor(const QPlainTextEdit& box, const QString& text, const QSize& room) {
+namespace {
+
+// The lines `text` takes in `box` at a text width of `width`, counted until they pass `enough`.
+int WrappedLines(const QPlainTextEdit& box, const QString& text, int width, int enough) {
     const QFontMetrics metrics = box.fontMetrics();
-    int widest = 0;
+    QTextOption option;
+    option.setWrapMode(box.wordWrapMode());
     int lines = 0;
     for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
-        ++lines;
-        if (widest < room.width())
-            widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
+        if (lines > enough)
+            break;
+        if (metrics.horizontalAdvance(each.toString()) <= width) {
+            ++lines;
+            continue;
+        }
+        QTextLayout layout(each.toString(), box.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
     }
+    return lines;
+}
+
+} // namespace
+
+void FitTextDialog(QDialog& dialog, QPlainTextEdit& box, const QString& text, const QWidget& over) {
+    box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A long name has no spaces to break at.
+    box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The frame that a window manager adds, as it has added it to the window below.
+    const QSize room = FreeArea(over).size() - FrameMargins(over);
+    dialog.layout()->activate();
+    const QSize around = dialog.sizeHint() - box.sizeHint();
+    const QFontMetrics metrics = box.fontMetrics();
     const int margins = 2 * (box.frameWidth() + qCeil(box.document()->documentMargin()));
-    return {widest + margins + box.verticalScrollBar()->sizeHint().width(),
-            lines * metrics.lineSpacing() + margins +
-                box.horizontalScrollBar()->sizeHint().height()};
+    const int scrollBar = box.verticalScrollBar()->sizeHint().width();
+    const int most = room.width() - around.width() - margins - scrollBar;
+    int widest = 0;
+    for (const QStringView each : QStringView(text).split(QLatin1Char('\n'))) {
+        if (widest >= most)
+            break;
+        widest = std::max(widest, metrics.horizontalAdvance(each.toString()));
+    }
+    const int width = std::max(1, std::min(widest, most));
+    const int enough = room.height() / std::max(1, metrics.lineSpacing());
+    const int lines = WrappedLines(box, text, width, enough);
+    // A line more than the lines: the text's own layout leaves a little more than the font's
+    // spacing between them.
+    const QSize wanted(width + margins + scrollBar, (lines + 1) * metrics.lineSpacing() + margins);
+    dialog.resize((wanted + around).boundedTo(room));
+    // Once it is shown, and again when its own frame is known.
+    QMetaObject::invokeMethod(
+        &dialog, [&dialog] { KeepFramedOnScreen(&dialog); }, Qt::QueuedConnection);
 }

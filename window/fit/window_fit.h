@@ -6,6 +6,7 @@
 
 #include <QRect>
 
+class QDialog;
 class QPlainTextEdit;
 class QString;
 class QWidget;
@@ -31,7 +32,9 @@ void ResizeWindow(QWidget& window, QSize size);
 // Called when the window is shown.
 void KeepFramedOnScreen(QWidget* window);
 
-// The size of `box` that shows every line of `text` whole, with room for its scroll bars: as
-// wide as its longest line and as high as all its lines; past the width of `room` no line is
-// measured, as the box cannot grow beyond it anyway.
-QSize TextBoxSizeFor(const QPlainTextEdit& box, const QString& text, const QSize& room);
+// Sizes `dialog`, which shows `text` in `box` with little else around it, to show every line
+// whole: `box` wraps a line too long for the screen (a name without spaces between any two
+// letters), and the dialog is as wide as its longest line and as high as
+// all its lines, within the free area of the screen of `over` with the frame the window manager
+// gave `over`; more lines scroll. The dialog is kept on the screen once shown.
+void FitTextDialog(QDialog& dialog, QPlainTextEdit& box, const QString& text, const QWidget& over);

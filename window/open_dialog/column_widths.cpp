@@ -3,9 +3,9 @@
 #include "window/open_dialog/folder_model.h"
 #include "window/open_dialog/size_text.h"
 
-#include <QBoxLayout>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLayout>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -91,8 +93,11 @@ void WidenToRows(QTreeView& list, int firstRow = 0, int lastRow = INT_MAX, int f
             continue;
         int width = header->sectionSize(column);
         for (int row = first; row <= last; ++row) {
-            width = std::max(width,
-                             CellWidth(list, model->index(row, column).data().toString(), false));
+            const QString text = model->index(row, column).data().toString();
+            width = std::max(width, CellWidth(list, text, false));
+            // The first date takes the width of any date, so that no later one elides.
+            if (column == TFolderModel::ShotColumn && !text.isEmpty())
+                width = std::max(width, SampleWidth(list, column));
         }
         if (width > header->sectionSize(column))
             header->resizeSection(column, width);
@@ -106,6 +111,9 @@ void FitColumnsToContents(QTreeView* list) {
     header->setSectionResizeMode(TFolderModel::NameColumn, QHeaderView::Stretch);
     for (const int column : kContentColumns)
         header->resizeSection(column, SampleWidth(*list, column));
+    // «Снято» stays as narrow as its header until a date comes: its room goes to the names.
+    header->resizeSection(TFolderModel::ShotColumn,
+                          header->sectionSizeHint(TFolderModel::ShotColumn));
     QAbstractItemModel* model = list->model();
     const auto widen = [list] { WidenToRows(*list); };
     QObject::connect(model, &QAbstractItemModel::modelReset, list, widen);
@@ -129,47 +137,107 @@ int WantedListWidth(const QTreeView& list) {
 
 namespace {
 
+// The widest name among the first rows in view, with its icon; a camera's long name where the
+// folder has no rows yet.
+int NamesWidth(const QTreeView& list) {
+    const QAbstractItemModel* model = list.model();
+    if (!model || model->rowCount() == 0)
+        return CellWidth(list, QString::fromUtf8(kLongCameraName), true);
+    const QModelIndex top = list.indexAt(QPoint(0, 0));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = std::min(model->rowCount() - 1, first + kRowsSampled - 1);
+    int width = 0;
+    for (int row = first; row <= last; ++row) {
+        width = std::max(width, CellWidth(list, model->index(row, 0).data().toString(), true));
+    }
+    return width;
+}
+
+// The width of every column but «Имя» as shown now, with the list's frame and scroll bar.
+int BesideNamesWidth(const QTreeView& list) {
+    int width = 2 * list.frameWidth() +
+                list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    for (const int column : kContentColumns) {
+        if (!list.header()->isSectionHidden(column))
+            width += list.header()->sectionSize(column);
+    }
+    return width;
+}
+
 class TListWidthKeeper : public QObject {
 public:
-    TListWidthKeeper(QBoxLayout* row, QWidget* beside, QTreeView* list, int least)
-        : QObject(list), row_(row), beside_(beside), window_(list->window()), least_(least),
-          most_(beside->maximumWidth()), wanted_(WantedListWidth(*list)) {
+    TListWidthKeeper(QWidget* beside, QTreeView* list, int least, std::function<int()> besideWanted)
+        : QObject(list), beside_(beside), list_(list), least_(least), most_(beside->maximumWidth()),
+          besideWanted_(std::move(besideWanted)) {
         setObjectName(QStringLiteral("listWidthKeeper"));
-        window_->installEventFilter(this);
+        list->installEventFilter(this);
+        QAbstractItemModel* model = list->model();
+        const auto names = [this] {
+            namesWidth_ = NamesWidth(*list_);
+            Divide();
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, names);
+        connect(model, &QAbstractItemModel::layoutChanged, this, names);
+        connect(list->header(), &QHeaderView::sectionResized, this, [this](int column) {
+            if (column != TFolderModel::NameColumn) // «Имя» takes what the others leave
+                Divide();
+        });
+        namesWidth_ = NamesWidth(*list);
     }
 
     int Most() const { return most_; }
 
+    // The names get their width first, then the widget beside as much as it shows, and the
+    // names the rest: the widget beside is narrowed to `least` before any name is cut.
+    void Divide() {
+        // What the layout has given the two together; a new width of the one beside lays the
+        // row out again, which gives the list the rest.
+        const int row = beside_->width() + list_->width();
+        const int wanted = std::min(besideWanted_(), most_);
+        const int left = row - BesideNamesWidth(*list_) - namesWidth_;
+        const int width = std::clamp(left, std::min(least_, wanted), wanted);
+        if (width == beside_->maximumWidth() && width == beside_->minimumWidth())
+            return;
+        beside_->setFixedWidth(width);
+        // Now, not at the next turn of the event loop: the list is seen at its new width at once.
+        if (QLayout* layout = list_->window()->layout())
+            layout->activate();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Resize) {
-            // The row spans the window's layout; its width is known before the layout sets it.
-            const QMargins margins = window_->layout()->contentsMargins();
-            const int row = window_->width() - margins.left() - margins.right() - row_->spacing();
-            const int width = std::clamp(row - wanted_, std::min(least_, most_), most_);
-            if (width != beside_->maximumWidth())
-                beside_->setMaximumWidth(width);
-        }
+        if (watched == list_ && event->type() == QEvent::Resize && list_->isVisible())
+            Divide();
         return false;
     }
 
 private:
-    QBoxLayout* row_;
     QWidget* beside_;
-    QWidget* window_;
+    QTreeView* list_;
     int least_;
     int most_;
-    int wanted_;
+    std::function<int()> besideWanted_;
+    int namesWidth_ = 0;
 };
+
+TListWidthKeeper* KeeperOf(const QTreeView& list) {
+    // Made by GiveListItsWidth, the only one of that name.
+    return static_cast<TListWidthKeeper*>(
+        list.findChild<QObject*>(QStringLiteral("listWidthKeeper"), Qt::FindDirectChildrenOnly));
+}
 
 } // namespace
 
-void GiveListItsWidth(QBoxLayout* row, QWidget* beside, QTreeView* list, int least) {
-    new TListWidthKeeper(row, beside, list, least);
+void GiveListItsWidth(QWidget* beside, QTreeView* list, int least,
+                      std::function<int()> besideWanted) {
+    new TListWidthKeeper(beside, list, least, std::move(besideWanted));
+}
+
+void DivideListRowAgain(const QTreeView& list) {
+    if (TListWidthKeeper* keeper = KeeperOf(list))
+        keeper->Divide();
 }
 
 int WantedRowWidth(const QTreeView& list) {
-    // Made by GiveListItsWidth, the only one of that name.
-    const auto* keeper = static_cast<const TListWidthKeeper*>(list.findChild<const QObject*>(
-        QStringLiteral("listWidthKeeper"), Qt::FindDirectChildrenOnly));
+    const TListWidthKeeper* keeper = KeeperOf(list);
     return WantedListWidth(list) + (keeper ? keeper->Most() : 0);
 }

@@ -1,5 +1,7 @@
 #include "window/open_dialog/elided_label.h"
 
+#include "window/fit/tooltip_text.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -22,7 +24,7 @@ bool TElidedLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (IsElided()) {
-            QToolTip::showText(help->globalPos(), text(), this, rect());
+            QToolTip::showText(help->globalPos(), WrappedToolTip(text(), *this), this, rect());
         } else {
             QToolTip::hideText();
         }

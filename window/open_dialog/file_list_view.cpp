@@ -1,5 +1,6 @@
 #include "window/open_dialog/file_list_view.h"
 
+#include "window/fit/tooltip_text.h"
 #include "window/open_dialog/folder_model.h"
 
 #include <QApplication>
@@ -83,8 +84,8 @@ bool TFileListView::viewportEvent(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
     if (index.isValid() && IsElided(index)) {
-        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(),
-                           visualRect(index));
+        QToolTip::showText(help->globalPos(), WrappedToolTip(index.data().toString(), *this),
+                           viewport(), visualRect(index));
     } else {
         QToolTip::hideText();
     }

@@ -1,5 +1,6 @@
 #include "window/open_dialog/open_dialog_window.h"
 
+#include "window/fit/tooltip_text.h"
 #include "window/fit/window_fit.h"
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/column_widths.h"
@@ -144,7 +145,8 @@ void TOpenDialogWindow::MakeLayout() {
     // The list gets the room first: on a small screen the places are narrowed, not the names.
     middle->addWidget(places_, 1);
     middle->addWidget(list_, 3);
-    GiveListItsWidth(middle, places_, list_, 6 * fontMetrics().averageCharWidth());
+    GiveListItsWidth(places_, list_, 6 * fontMetrics().averageCharWidth(),
+                     [this] { return places_->WantedWidth(); });
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(status_, 1);
     statusRow->addWidget(progress_);
@@ -196,6 +198,7 @@ void TOpenDialogWindow::Connect() {
     connect(places_, &TPlacesPanel::FolderChosen, this,
             [this](const std::string& folder) { OpenFolder(folder, true); });
     connect(places_, &TPlacesPanel::VolumeGone, this, &TOpenDialogWindow::ShowVolumeGone);
+    connect(places_, &TPlacesPanel::PlacesShown, this, [this] { DivideListRowAgain(*list_); });
     connect(typedChoice_, &TTypedChoice::FilesChosen, this,
             [this](const std::vector<std::string>& paths) { AcceptChoice(paths); });
     connect(typedChoice_, &TTypedChoice::FolderChosen, this, &TOpenDialogWindow::OpenTypedFolder);
@@ -560,6 +563,8 @@ void TOpenDialogWindow::Warn(const QString& text) {
     if (warning_)
         return;
     warning_ = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    // The box wraps its text between words only: a long name is broken to fit the screen too.
+    warning_->setText(WrappedText(text, warning_->fontMetrics(), FreeArea(*this).width() / 2));
     warning_->setAttribute(Qt::WA_DeleteOnClose);
     connect(warning_, &QDialog::finished, this, [this] {
         // Back to the box, to mend a name or type the next.

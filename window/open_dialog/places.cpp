@@ -1,5 +1,6 @@
 #include "window/open_dialog/places.h"
 
+#include "engine/volume_identity.h"
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/size_text.h"
 #include "window/open_dialog/user_volumes.h"
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -45,6 +47,36 @@ std::map<std::string, std::string> ReadUserDirs(const std::string& home) {
 }
 
 } // namespace
+
+void TellApart(std::vector<TVolumePlace>& volumes) {
+    // Each a name more: the size where that tells them apart, else the device as well.
+    const auto count = [&volumes](const QString& name) {
+        return std::count_if(volumes.begin(), volumes.end(),
+                             [&name](const TVolumePlace& each) { return each.place.name == name; });
+    };
+    std::vector<QString> names;
+    for (const TVolumePlace& volume : volumes) {
+        const QString& name = volume.place.name;
+        QString told = name;
+        if (count(name) > 1) {
+            const bool sizeTells =
+                !volume.size.isEmpty() &&
+                std::count_if(volumes.begin(), volumes.end(), [&](const TVolumePlace& each) {
+                    return each.place.name == name && each.size == volume.size;
+                }) == 1;
+            QStringList what;
+            if (!volume.size.isEmpty())
+                what << volume.size;
+            if (!sizeTells && !volume.device.isEmpty())
+                what << volume.device;
+            if (!what.isEmpty())
+                told += QStringLiteral(" (%1)").arg(what.join(QStringLiteral(", ")));
+        }
+        names.push_back(told);
+    }
+    for (std::size_t i = 0; i < volumes.size(); ++i)
+        volumes[i].place.name = names[i];
+}
 
 std::map<std::string, std::string> ParseUserDirs(const std::string& text, const std::string& home) {
     std::map<std::string, std::string> dirs;
@@ -100,18 +132,31 @@ TPlaces ReadPlaces() {
     const std::vector<TMount> mounts = ReadMountTable();
     for (const TMount& mount : mounts)
         result.mountPoints.push_back(mount.mountPoint);
+    std::vector<TVolumePlace> volumes;
     for (const TMount& mount : UserVolumes(mounts, UserName(), getuid(), home)) {
         const QStorageInfo volume(ShownName(mount.mountPoint));
+        const std::string folderName = mount.mountPoint.substr(mount.mountPoint.rfind('/') + 1);
         QString name = volume.isValid() ? volume.displayName() : QString();
-        if (name.isEmpty() || name == ShownName(mount.mountPoint))
-            name = ShownName(mount.mountPoint.substr(mount.mountPoint.rfind('/') + 1));
+        if (name.isEmpty() || name == ShownName(mount.mountPoint)) {
+            // Where udev has not labelled the device: the label the card itself holds.
+            const std::string label = VolumeOfSource(mount.source).label;
+            name = ShownName(label.empty() ? folderName : label);
+        }
         QString tip = ShownName(mount.mountPoint);
-        if (volume.isValid() && volume.isReady()) {
+        const bool ready = volume.isValid() && volume.isReady();
+        if (ready) {
             tip += QStringLiteral("\nСвободно %1 из %2")
                        .arg(SizeText(volume.bytesAvailable()), SizeText(volume.bytesTotal()));
         }
-        result.places.push_back({name, mount.mountPoint, tip, QStyle::SP_DriveHDIcon});
+        const QString size = ready ? SizeText(volume.bytesTotal()) : QString();
+        const std::string& source = mount.source;
+        const QString device =
+            source.rfind('/', 0) == 0 ? ShownName(source.substr(source.rfind('/') + 1)) : QString();
+        volumes.push_back({{name, mount.mountPoint, tip, QStyle::SP_DriveHDIcon}, size, device});
     }
+    TellApart(volumes);
+    for (TVolumePlace& volume : volumes)
+        result.places.push_back(std::move(volume.place));
     return result;
 }
 

@@ -24,8 +24,20 @@ struct TPlaces {
 
 // Names the user's folders by their own names where the user's XDG configuration sets them,
 // else as Qt does (QStandardPaths::displayName, in the language of the translation installed);
-// the volumes by their label, else their mount folder's name.
+// the volumes by their label (udev's, else the one the volume holds), else their mount folder's
+// name, two of one name told apart (TellApart).
 TPlaces ReadPlaces();
+
+// A volume among the places, with what tells it from another of its name.
+struct TVolumePlace {
+    TPlace place;
+    QString size;   // of the whole volume, «29,7 ГБ»; empty where it does not answer
+    QString device; // the name of its device, «sdb1»; empty for a network share
+};
+
+// Gives each volume whose name another has too its size, «CARD (29,7 ГБ)», and where the size
+// is the same its device as well, «CARD (29,7 ГБ, sdc1)», as file managers do.
+void TellApart(std::vector<TVolumePlace>& volumes);
 
 // The folders a user-dirs.dirs sets, by their key ("VIDEOS" for XDG_VIDEOS_DIR), as absolute
 // paths (bytes) with "$HOME" made `home`.

@@ -1,10 +1,12 @@
 #include "window/open_dialog/places_panel.h"
 
+#include "window/fit/tooltip_text.h"
 #include "window/open_dialog/byte_path.h"
 #include "window/open_dialog/places.h"
 #include "window/threads/off_gui_thread.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -58,6 +60,13 @@ TPlacesPanel::TPlacesPanel(QWidget* parent) : QListWidget(parent) {
     ReadAgain();
 }
 
+int TPlacesPanel::WantedWidth() const {
+    int width = sizeHintForColumn(0) + 2 * frameWidth();
+    if (verticalScrollBar()->isVisible())
+        width += verticalScrollBar()->width();
+    return width;
+}
+
 void TPlacesPanel::keyPressEvent(QKeyEvent* event) {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -107,8 +116,9 @@ void TPlacesPanel::Show(TPlaces& read) {
     for (const TPlace& place : read.places) {
         auto* item = new QListWidgetItem(style()->standardIcon(place.icon), place.name, this);
         item->setData(kFolderRole, QByteArray::fromStdString(place.folder));
-        item->setToolTip(place.toolTip);
+        item->setToolTip(WrappedToolTip(place.toolTip, *this));
     }
+    emit PlacesShown();
     // The folder shown was on a volume that has gone: the nearest folder that is left.
     const std::string volume = MountPointOf(folderShown_, mountPoints_);
     const bool volumeGone = !mountPoints_.empty() && volume != "/" &&

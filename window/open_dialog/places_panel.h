@@ -24,11 +24,15 @@ public:
     void SetFolderShown(const std::string& folder) { folderShown_ = folder; }
     // True while the places are being read.
     bool IsReading() const { return reading_; }
+    // The width that shows every place's name whole.
+    int WantedWidth() const;
 
     // The role of an item's folder, as bytes in a QByteArray.
     static constexpr int kFolderRole = Qt::UserRole;
 
 signals:
+    // The places have been read and are shown, the first time or again.
+    void PlacesShown();
     void FolderChosen(const std::string& folder);
     // The volume mounted at `volume` has gone with the folder `gone` shown; `nearest` is the
     // nearest folder above it that is left.

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -152,7 +151,6 @@ void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window) {
     auto* message = new QPlainTextEdit(&box);
     message->setObjectName(QStringLiteral("RecoveryMessageText"));
     message->setReadOnly(true);
-    message->setLineWrapMode(QPlainTextEdit::NoWrap);
     message->setAccessibleName(QStringLiteral("Прошлое переименование"));
     message->setPlainText(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
@@ -164,12 +162,7 @@ void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window) {
     layout->addLayout(row);
     layout->addWidget(buttons);
 
-    // The frame that a window manager adds, as it has added it to the window.
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QSize room = window->screen()->availableGeometry().size() - frame;
-    layout->activate();
-    const QSize around = box.sizeHint() - message->sizeHint();
-    box.resize((TextBoxSizeFor(*message, text, room) + around).boundedTo(room));
+    FitTextDialog(box, *message, text, *window);
     // Return and Esc close the box; the text keeps its selection keys.
     buttons->button(QDialogButtonBox::Ok)->setFocus();
     box.exec();

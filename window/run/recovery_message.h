@@ -16,5 +16,5 @@ class QWidget;
 
 // The message in a box of the application's title over `window`, if there is anything to tell:
 // its text in a box the user can scroll, select and copy, as large as its lines within the
-// screen.
+// screen, a line too long for it wrapped.
 void ShowRecoveryMessage(const TRecovery& recovery, QWidget* window);

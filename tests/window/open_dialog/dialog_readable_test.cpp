@@ -1,11 +1,13 @@
 // The open dialog readable at the size it opens at, on the screen and at the scale or font
 // dots per inch the test is started with (the offscreen platform's configuration, and
 // QT_SCALE_FACTOR or QT_FONT_DPI): the names of a camera folder whole in their column by the
-// font's metrics, a name too long even so cut in the middle with its whole text in the tooltip,
-// and a long status line elided without widening the dialog.
+// font's metrics, «Места» narrowed before any name is cut and its names whole where the row has
+// room, a name too long even so cut in the middle with its whole text in a tooltip that fits the
+// screen, and a long status line elided without widening the dialog.
 #include "tests/window/open_dialog/dialog_driver.h"
 
 #include "window/open_dialog/elided_label.h"
+#include "window/open_dialog/places_panel.h"
 
 #include <QHelpEvent>
 #include <QScreen>
@@ -38,6 +40,16 @@ QString ToolTipOver(TFileListView* list, int row) {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// A tooltip's lines fit the screen's width, and read as `whole` with their breaks left out.
+void ExpectToolTipFits(QWidget* over, const QString& tip, const QString& whole) {
+    QCOMPARE(QString(tip).remove(QLatin1Char('\n')), whole);
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QString& line : tip.split(QLatin1Char('\n'))) {
+        QVERIFY2(metrics.horizontalAdvance(line) < over->screen()->availableGeometry().width(),
+                 qPrintable(line));
+    }
+}
+
 QString Scale() {
     return QStringLiteral("scale %1, font dpi %2")
         .arg(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")),
@@ -58,31 +70,55 @@ private slots:
             names << QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
         names << QStringLiteral("DSC_20240512_143015.JPG")
               << QStringLiteral("PXL_20240512_143015123.MP4")
-              << QStringLiteral("IMG_20240512_143015_HDR.JPG") << QStringLiteral("MVI_0042.MOV");
+              << QStringLiteral("IMG_20240512_143015_HDR.JPG") << QStringLiteral("MVI_0042.MOV")
+              << QStringLiteral("заметки о поездке на море летом.txt");
         for (const QString& name : names)
             WriteFile(path, Bytes(name));
         UseDialog(folder.path(), [&](TOpenDialogWindow* dialog) {
             TFileListView* list = List(dialog);
             QHeaderView* header = list->header();
             const int column = header->sectionSize(TFolderModel::NameColumn);
-            qInfo("%s: dialog %d×%d, columns %d %d %d %d (hidden: %d) of the list's %d, screen "
-                  "%d×%d",
+            qInfo("%s: dialog %d×%d, columns %d %d %d %d (hidden: %d) of the list's %d, places "
+                  "%d, screen %d×%d",
                   qPrintable(Scale()), dialog->width(), dialog->height(), column,
                   header->sectionSize(1), header->sectionSize(2), header->sectionSize(3),
-                  header->isSectionHidden(3), list->width(),
+                  header->isSectionHidden(3), list->width(), Child(dialog, "places")->width(),
                   dialog->screen()->availableGeometry().width(),
                   dialog->screen()->availableGeometry().height());
+            // The numbered photos are whole on every screen; a longer name may be cut only once
+            // «Места» is as narrow as it goes and «Снято», with no date yet, as its header.
+            auto* places = qobject_cast<TPlacesPanel*>(Child(dialog, "places"));
+            const int least = 6 * dialog->fontMetrics().averageCharWidth();
             for (const QString& name : names) {
                 const QModelIndex index = list->model()->index(RowOf(dialog, name), 0);
                 const int needed = NeededWidth(list, index);
-                QVERIFY2(needed <= column,
-                         qPrintable(QStringLiteral("%1 needs %2 px, «Имя» is %3 px at %4")
+                const QString why = QStringLiteral("%1 needs %2 px, «Имя» is %3 px, «Места» %4 px "
+                                                   "at %5")
                                         .arg(name)
                                         .arg(needed)
                                         .arg(column)
-                                        .arg(Scale())));
-                QVERIFY(!list->IsElided(index));
+                                        .arg(places->width())
+                                        .arg(Scale());
+                if (name.startsWith(QLatin1String("IMG_00"))) {
+                    QVERIFY2(needed <= column, qPrintable(why));
+                    QVERIFY(!list->IsElided(index));
+                } else if (list->IsElided(index)) {
+                    QVERIFY2(places->width() <= least, qPrintable(why));
+                    QCOMPARE(header->sectionSize(TFolderModel::ShotColumn),
+                             header->sectionSizeHint(TFolderModel::ShotColumn));
+                }
             }
+            // Every place's name whole while the names leave the room for it.
+            const int room = list->width() + places->width() - header->length() -
+                             2 * list->frameWidth() -
+                             list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+            int widestName = 0;
+            for (const QString& name : names) {
+                widestName = std::max(
+                    widestName, NeededWidth(list, list->model()->index(RowOf(dialog, name), 0)));
+            }
+            if (room + column - widestName >= places->WantedWidth())
+                QCOMPARE(places->width(), places->WantedWidth());
             // The other columns show their texts whole too.
             for (int column : {TFolderModel::SizeColumn, TFolderModel::DateColumn}) {
                 const QModelIndex index = list->model()->index(0, column);
@@ -90,22 +126,24 @@ private slots:
                          qPrintable(index.data().toString()));
             }
             // No tooltip over a name shown whole.
-            QCOMPARE(ToolTipOver(list, RowOf(dialog, names.last())), QString());
+            QCOMPARE(ToolTipOver(list, RowOf(dialog, QStringLiteral("IMG_0001.JPG"))), QString());
             Key(Qt::Key_Escape);
         });
     }
 
     void nameTooLongIsCutInTheMiddleWithItsTooltip() {
         QTemporaryDir folder;
-        const QString name = QStringLiteral("Отпуск_") + QString(120, QLatin1Char('x')) +
+        // As long as a name goes: 255 bytes.
+        const QString name = QStringLiteral("Отпуск_") + QString(227, QLatin1Char('x')) +
                              QStringLiteral("_конец.JPG");
+        QCOMPARE(name.toUtf8().size(), 255);
         WriteFile(Bytes(folder.path()), Bytes(name));
         UseDialog(folder.path(), [&](TOpenDialogWindow* dialog) {
             TFileListView* list = List(dialog);
             QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
             const int row = RowOf(dialog, name);
             QVERIFY(list->IsElided(list->model()->index(row, 0)));
-            QCOMPARE(ToolTipOver(list, row), name);
+            ExpectToolTipFits(list, ToolTipOver(list, row), name);
             Key(Qt::Key_Escape);
         });
     }
@@ -136,7 +174,7 @@ private slots:
                             status->mapToGlobal(status->rect().center()));
             QApplication::sendEvent(status, &help);
             QVERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), text);
+            ExpectToolTipFits(status, QToolTip::text(), text);
             // A short text is shown whole, and has no tooltip.
             status->setText(QStringLiteral("Папок: 0, файлов: 1"));
             QApplication::processEvents();

@@ -27,6 +27,7 @@ bool Run(const QString& program, const QStringList& arguments, QString* output =
 // taken down again, also when a check fails.
 class TCard {
 public:
+    explicit TCard(int megabytes = 16) : megabytes_(megabytes) {}
     ~TCard() {
         Unmount();
         if (!image_.isEmpty())
@@ -53,7 +54,7 @@ public:
         image_ =
             QDir::tempPath() + "/" + mountPoint_.mid(mountPoint_.lastIndexOf('/') + 1) + ".image";
         QFile image(image_);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(16 << 20))
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64{megabytes_} << 20))
             return QStringLiteral("cannot make the image");
         image.close();
         if (!Run("mkfs.exfat", {"-L", "CARD", image_}))
@@ -84,6 +85,7 @@ public:
     const QString& Media() const { return media_; }
 
 private:
+    int megabytes_;
     QString media_, mountPoint_, image_, device_;
     bool madeMedia_ = false, mounted_ = false;
 };
@@ -143,8 +145,8 @@ private slots:
         if (!SkippedBecause.isEmpty())
             QSKIP(qPrintable(SkippedBecause));
         QVERIFY(goneAgain);
-        const QString folderName = card.MountPoint().mid(card.MountPoint().lastIndexOf('/') + 1);
-        QVERIFY2(name == QStringLiteral("CARD") || name == folderName, qPrintable(name));
+        // The label the card holds, also where udev has not linked it in /dev/disk/by-label.
+        QCOMPARE(name, QStringLiteral("CARD"));
         QVERIFY2(toolTip.contains(QStringLiteral("Свободно")) &&
                      toolTip.contains(QStringLiteral(" из ")),
                  qPrintable(toolTip));
@@ -154,6 +156,41 @@ private slots:
         QCOMPARE(outcome.warnings.size(), 1);
         QVERIFY2(outcome.warnings[0].contains(QStringLiteral("больше не доступен")),
                  qPrintable(outcome.warnings[0]));
+    }
+
+    // Two cards labelled «CARD», of two sizes: each among the places with its size.
+    void twoCardsOfOneLabelAreToldApart() {
+        TCard small(16);
+        TCard large(24);
+        QTemporaryDir start;
+        QString smallName, largeName;
+        UseDialog(start.path(), [&](TOpenDialogWindow* dialog) {
+            QVERIFY(QTest::qWaitFor([&] { return !dialog->IsReadingPlaces(); }, 5000));
+            QString why = small.Mount();
+            if (why.isEmpty())
+                why = large.Mount();
+            if (!why.isEmpty()) {
+                SkippedBecause = why;
+                Key(Qt::Key_Escape);
+                return;
+            }
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return PlaceAt(dialog, small.MountPoint()) &&
+                           PlaceAt(dialog, large.MountPoint()) && !dialog->IsReadingPlaces();
+                },
+                5000));
+            smallName = PlaceAt(dialog, small.MountPoint())->text();
+            largeName = PlaceAt(dialog, large.MountPoint())->text();
+            Key(Qt::Key_Escape);
+        });
+        if (!SkippedBecause.isEmpty())
+            QSKIP(qPrintable(SkippedBecause));
+        QVERIFY2(smallName.startsWith(QStringLiteral("CARD (")) && smallName.contains("МБ)"),
+                 qPrintable(smallName));
+        QVERIFY2(largeName.startsWith(QStringLiteral("CARD (")) && largeName.contains("МБ)"),
+                 qPrintable(largeName));
+        QVERIFY2(smallName != largeName, qPrintable(smallName));
     }
 };
 

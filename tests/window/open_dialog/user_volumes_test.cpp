@@ -2,6 +2,8 @@
 // dialog's places show for the user "anna" (uid 1000, home /home/anna).
 #include "window/open_dialog/user_volumes.h"
 
+#include "window/open_dialog/places.h"
+
 #include <QTest>
 
 namespace {
@@ -122,6 +124,41 @@ private slots:
              UserVolumes(ParseMountInfo(text.toStdString()), "anna", 1000, "/home/anna"))
             volumes << QByteArray::fromStdString(mount.mountPoint);
         QCOMPARE(volumes, shown);
+    }
+
+    // Two volumes of one name are told apart by their size, or where that is the same too, by
+    // their device; a name no other volume has stays as it is.
+    void volumesOfOneNameAreToldApart_data() {
+        QTest::addColumn<QStringList>("volumes"); // "name|size|device" each
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("one of each") << QStringList{"CARD|29,7 ГБ|sdb1", "STICK|7,5 ГБ|sdc1"}
+                                     << QStringList{"CARD", "STICK"};
+        QTest::newRow("two sizes")
+            << QStringList{"CARD|29,7 ГБ|sdb1", "CARD|59,5 ГБ|sdc1", "STICK|7,5 ГБ|sdd1"}
+            << QStringList{"CARD (29,7 ГБ)", "CARD (59,5 ГБ)", "STICK"};
+        QTest::newRow("one size") << QStringList{"CARD|29,7 ГБ|sdb1", "CARD|29,7 ГБ|sdc1"}
+                                  << QStringList{"CARD (29,7 ГБ, sdb1)", "CARD (29,7 ГБ, sdc1)"};
+        QTest::newRow("two of three of one size")
+            << QStringList{"CARD|29,7 ГБ|sdb1", "CARD|29,7 ГБ|sdc1", "CARD|59,5 ГБ|sdd1"}
+            << QStringList{"CARD (29,7 ГБ, sdb1)", "CARD (29,7 ГБ, sdc1)", "CARD (59,5 ГБ)"};
+        QTest::newRow("one not answering") << QStringList{"CARD||sdb1", "CARD|29,7 ГБ|sdc1"}
+                                           << QStringList{"CARD (sdb1)", "CARD (29,7 ГБ)"};
+    }
+
+    void volumesOfOneNameAreToldApart() {
+        QFETCH(QStringList, volumes);
+        QFETCH(QStringList, shown);
+        std::vector<TVolumePlace> places;
+        for (const QString& volume : volumes) {
+            const QStringList parts = volume.split(QLatin1Char('|'));
+            places.push_back(
+                {{parts[0], "/media/anna/" + parts[2].toStdString(), {}}, parts[1], parts[2]});
+        }
+        TellApart(places);
+        QStringList names;
+        for (const TVolumePlace& place : places)
+            names << place.place.name;
+        QCOMPARE(names, shown);
     }
 };
 
