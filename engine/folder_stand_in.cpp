@@ -216,8 +216,8 @@ char CharacterRefused(std::string_view name, bool fatCharacters) {
     return refused != name.end() ? *refused : 0;
 }
 
-std::shared_ptr<const TFolderListing> ListFolder(int folder) {
-    auto listing = std::make_shared<TFolderListing>();
+std::shared_ptr<const TListedFolder> ListFolder(int folder) {
+    auto listing = std::make_shared<TListedFolder>();
     const TDirectoryStream entries = TDirectoryStream::Duplicate(folder, SystemCalls.fdopendir);
     if (!entries.Valid()) {
         listing->error = errno != 0 ? errno : EIO;
@@ -247,7 +247,7 @@ std::shared_ptr<const TFolderListing> ListFolder(int folder) {
     return listing;
 }
 
-TFolderStandIn::TFolderStandIn(std::shared_ptr<const TFolderListing> listing)
+TFolderStandIn::TFolderStandIn(std::shared_ptr<const TListedFolder> listing)
     : listing_(std::move(listing)), nextFile_(listing_->names.size() + 1),
       identity_(memfd_create("zelumbar-folder-stand-in", MFD_CLOEXEC)) {
     struct stat status;

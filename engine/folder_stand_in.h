@@ -24,7 +24,7 @@
 
 // The entries of one folder, read once, with the folded index of their names that a rename
 // folder begins from, and what its file system takes.
-struct TFolderListing {
+struct TListedFolder {
     std::vector<std::string> names;
     // Where each name stands in `names`.
     std::unordered_map<std::string_view, std::uint32_t> positions;
@@ -36,7 +36,7 @@ struct TFolderListing {
 
 // Lists the folder open as `folder` through the process's table; an empty listing with `error`
 // set where it cannot be read to its end.
-std::shared_ptr<const TFolderListing> ListFolder(int folder);
+std::shared_ptr<const TListedFolder> ListFolder(int folder);
 
 // Whether a folder on a file system with `fatCharacters` takes `name` as to its characters; the
 // first character it refuses, or 0 where none is.
@@ -47,7 +47,7 @@ char CharacterRefused(std::string_view name, bool fatCharacters);
 // that thread waits for it.
 class TFolderStandIn {
 public:
-    explicit TFolderStandIn(std::shared_ptr<const TFolderListing> listing);
+    explicit TFolderStandIn(std::shared_ptr<const TListedFolder> listing);
     ~TFolderStandIn();
     TFolderStandIn(const TFolderStandIn&) = delete;
     TFolderStandIn& operator=(const TFolderStandIn&) = delete;
@@ -94,7 +94,7 @@ private:
         }
     };
 
-    std::shared_ptr<const TFolderListing> listing_;
+    std::shared_ptr<const TListedFolder> listing_;
     std::unordered_map<std::string, TChanged, TNameHash, std::equal_to<>> changed_;
     std::vector<std::string_view> changedOrder_; // for the listing, in the order first changed
     std::uint64_t nextFile_;

@@ -13,8 +13,8 @@ void TRenamePreview::Finish(bool startNumberRefused) {
     finished_.store(true, std::memory_order_release);
 }
 
-std::shared_ptr<const TFolderListing> TPreviewListings::Of(int folder, dev_t device, ino_t inode) {
-    std::shared_ptr<const TFolderListing>& listing = listed_[{device, inode}];
+std::shared_ptr<const TListedFolder> TPreviewListings::Of(int folder, dev_t device, ino_t inode) {
+    std::shared_ptr<const TListedFolder>& listing = listed_[{device, inode}];
     if (!listing) {
         listing = ListFolder(folder);
     }
@@ -102,7 +102,7 @@ private:
     // the rename folder closes its own.
     struct TFolder {
         std::unique_ptr<TRenameFolder> folder;
-        std::shared_ptr<const TFolderListing> listing;
+        std::shared_ptr<const TListedFolder> listing;
         std::unique_ptr<TFolderStandIn> standIn;
     };
 

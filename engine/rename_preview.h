@@ -86,10 +86,10 @@ private:
 // it; for one thread at a time.
 class TPreviewListings {
 public:
-    std::shared_ptr<const TFolderListing> Of(int folder, dev_t device, ino_t inode);
+    std::shared_ptr<const TListedFolder> Of(int folder, dev_t device, ino_t inode);
 
 private:
-    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const TFolderListing>> listed_;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const TListedFolder>> listed_;
 };
 
 // Works `preview` out for `selection` and `ask`: row by row, calling `progress` every so many

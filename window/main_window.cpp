@@ -2,8 +2,9 @@
 
 #include "window/accessible_relations.h"
 #include "window/error_box.h"
-#include "window/font_substitutes.h"
 #include "window/fit/window_fit.h"
+#include "window/font_substitutes.h"
+#include "window/wizard_flow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +32,14 @@ TForm1::TForm1(QWidget* parent)
     Nacnum1->setAccessibleName(QStringLiteral("Начальный номер"));
     SetLabelledBy(Nacnum1, Selfnum1);
     Label5->setBuddy(Label6);
+
+    // Every keystroke in either box asks the preview anew; the toggles ask in their handlers.
+    NamePreview = std::make_unique<TNamePreview>(*Panel2, *PreviewList, *PreviewCounts);
+    // The preview is the context, not the window: a screen reader would take a connection
+    // between two widgets for one controlling the other.
+    const QObject* preview = NamePreview.get();
+    connect(MaskEdit1, &QLineEdit::textChanged, preview, [this] { AskNamePreview(*this); });
+    connect(Nacnum1, &QLineEdit::textChanged, preview, [this] { AskNamePreview(*this); });
 }
 
 TForm1::~TForm1() = default;

@@ -137,6 +137,17 @@ QString NotWrittenToCardText(int systemError, bool journaled) {
 
 } // namespace
 
+void AskNamePreview(TForm1& form) {
+    if (RenameMode != rmChangeName && RenameMode != rmChangeExtension)
+        return;
+    TPreviewAsk ask;
+    ask.run = RenameMode == rmChangeName ? prNumbered : prReplaceExtensions;
+    ask.text = QFile::encodeName(form.MaskEdit1->text()).toStdString();
+    ask.options = NumberingOptions;
+    ask.options.StartNumberText = form.Nacnum1->text().toStdString();
+    form.NamePreview->Ask(std::move(ask));
+}
+
 void ShowFinishPage(TForm1& form) {
     // The run is over, and its folders go with it: nothing holds the card any more.
     form.OpenDialog1->TakeHeldFolders();
@@ -225,6 +236,7 @@ void TForm1::SpeedButton2Click() {
                 Label2->setText(refused);
                 return;
             }
+            NamePreview->Stop(); // the run renames now; what it would do is known
             if (RenameMode == rmChangeName) {
                 // The run works on its own copy of the options and hands it back when it has
                 // ended; a start number that does not convert leaves them as they were.
@@ -265,6 +277,8 @@ void TForm1::SpeedButton4Click() {
             CheckBox1->show();
             Selfnum1->show();
             Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
+            NamePreview->Begin(ChosenFiles(*OpenDialog1));
+            AskNamePreview(*this);
         },
         this);
 }
@@ -277,6 +291,8 @@ void TForm1::SpeedButton5Click() {
             Panel4->hide();
             Panel2->show();
             Label2->setText(QStringLiteral("Новое расширение файла:"));
+            NamePreview->Begin(ChosenFiles(*OpenDialog1));
+            AskNamePreview(*this);
         },
         this);
 }
@@ -308,7 +324,12 @@ void TForm1::SpeedButton7Click() {
 }
 
 void TForm1::CheckBox1Click() {
-    RunGuarded([] { CountClick(TwoDigitClicks, NumberingOptions.TwoDigit); }, this);
+    RunGuarded(
+        [this] {
+            CountClick(TwoDigitClicks, NumberingOptions.TwoDigit);
+            AskNamePreview(*this);
+        },
+        this);
 }
 
 void TForm1::Selfnum1Click() {
@@ -323,12 +344,18 @@ void TForm1::Selfnum1Click() {
                 Nacnum1->hide();
                 Selfnum1->setText(QStringLiteral("Задать начальный номер"));
             }
+            AskNamePreview(*this);
         },
         this);
 }
 
 void TForm1::CheckBox2Click() {
-    RunGuarded([] { CountClick(FromZeroClicks, NumberingOptions.FromZero); }, this);
+    RunGuarded(
+        [this] {
+            CountClick(FromZeroClicks, NumberingOptions.FromZero);
+            AskNamePreview(*this);
+        },
+        this);
 }
 
 void TForm1::SpeedButton8Click() {
