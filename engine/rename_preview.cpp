@@ -4,8 +4,45 @@
 #include "engine/integer_text.h"
 #include "engine/rename_in_place.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+
+TRenamePreview::TRenamePreview(std::int32_t files)
+    : files_(files),
+      blocks_(static_cast<std::size_t>((files + kRowsPerBlock - 1) / kRowsPerBlock)) {}
+
+const TPreviewRow& TRenamePreview::Row(std::int32_t index) const {
+    // A row the walk never came to: a start number refused, or a selection cut short.
+    static const TPreviewRow kNotComeTo;
+    const std::unique_ptr<TPreviewRow[]>& block =
+        blocks_[static_cast<std::size_t>(index / kRowsPerBlock)];
+    return block ? block[index % kRowsPerBlock] : kNotComeTo;
+}
+
+TPreviewRow& TRenamePreview::Writable(std::int32_t index) {
+    std::unique_ptr<TPreviewRow[]>& block =
+        blocks_[static_cast<std::size_t>(index / kRowsPerBlock)];
+    if (!block) {
+        block = std::make_unique<TPreviewRow[]>(kRowsPerBlock);
+    }
+    return block[index % kRowsPerBlock];
+}
+
+std::string_view TRenamePreview::Keep(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > kTextChunk - textUsed_) {
+        // A text longer than a chunk has one of its own.
+        text_.push_back(std::make_unique<char[]>(std::max(text.size(), kTextChunk)));
+        textUsed_ = 0;
+    }
+    char* kept = text_.back().get() + textUsed_;
+    std::copy(text.begin(), text.end(), kept);
+    textUsed_ += text.size();
+    return {kept, text.size()};
+}
 
 void TRenamePreview::Finish(bool startNumberRefused) {
     startNumberRefused_ = startNumberRefused;
@@ -67,8 +104,9 @@ public:
 
     void Renamed(std::string_view bareName, std::string_view newName) override {
         TPreviewRow& row = preview_.Writable(current_);
-        row.newName = StoredNewName(bareName, newName);
-        row.outcome = row.newName == bareName ? poSameName : poRenamed;
+        const std::string_view stored = StoredNewName(bareName, newName);
+        row.outcome = stored == bareName ? poSameName : poRenamed;
+        row.newName = preview_.Keep(stored);
         if (row.outcome == poRenamed) {
             preview_.CountRenamed();
         }
@@ -76,7 +114,7 @@ public:
 
     void Refused(const TRenameFolder&, const TRefusal& refusal) override {
         TPreviewRow& row = preview_.Writable(current_);
-        row.newName = StoredNewName(refusal.bareName, refusal.newName);
+        row.newName = preview_.Keep(StoredNewName(refusal.bareName, refusal.newName));
         row.reason = refusal.reason;
         row.systemError = refusal.systemError;
         row.outcome = poRefused;
@@ -85,14 +123,14 @@ public:
                 last_->standIn ? last_->standIn->RenamedBy(refusal.holderName) : -1;
             row.outcome = earlier >= 0 ? poTakenByEarlier : poTakenByOther;
             row.earlierFile = earlier;
-            row.detail = refusal.holderName;
+            row.detail = preview_.Keep(refusal.holderName);
         } else if (refusal.reason == rfNameNotAllowed && refusal.systemError == ENAMETOOLONG) {
             row.outcome = poTooLong;
         } else if (refusal.reason == rfNameNotAllowed && last_->listing) {
             if (const char refused = CharacterRefused(row.newName, last_->listing->fatCharacters);
                 refused != 0) {
                 row.outcome = poCharacter;
-                row.detail.assign(1, refused);
+                row.detail = preview_.Keep(std::string_view(&refused, 1));
             }
         }
     }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -31,10 +32,10 @@ enum TPreviewOutcome : std::uint8_t {
     poRefused,        // refused for `reason` (and `systemError`), as the run's refusals say
 };
 
-// One file of the preview.
+// One file of the preview. Its texts are held by the preview (TRenamePreview::Keep).
 struct TPreviewRow {
-    std::string newName; // as the rename would store it, or as the run meant to give it
-    std::string detail;
+    std::string_view newName; // as the rename would store it, or as the run meant to give it
+    std::string_view detail;
     std::int32_t earlierFile = -1;
     TRefusalReason reason = rfOtherError;
     int systemError = 0;
@@ -51,31 +52,42 @@ struct TPreviewAsk {
 };
 
 // The rows of one preview, one for each chosen file in the run's order: written by the thread
-// that works them out, and read by another up to Done().
+// that works them out, and read by another up to Done(). They are kept in blocks, each made as
+// the walk comes to it, so that a new preview costs nothing before its first rows, whatever the
+// number of files, and no block ever moves while another thread reads it.
 class TRenamePreview {
 public:
-    explicit TRenamePreview(std::int32_t files) : rows_(static_cast<std::size_t>(files)) {}
+    explicit TRenamePreview(std::int32_t files);
 
-    std::int32_t Files() const { return static_cast<std::int32_t>(rows_.size()); }
+    std::int32_t Files() const { return files_; }
     // The rows before this one are worked out and no longer change.
     std::int32_t Done() const { return done_.load(std::memory_order_acquire); }
-    const TPreviewRow& Row(std::int32_t index) const {
-        return rows_[static_cast<std::size_t>(index)];
-    }
+    const TPreviewRow& Row(std::int32_t index) const;
     // Once every row is done: the files the run would give a new name, and whether it would
     // refuse its start number instead of touching any file.
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
     std::int32_t Renamed() const { return renamed_; }
     bool StartNumberRefused() const { return startNumberRefused_; }
 
-    // For the thread that works the rows out.
-    TPreviewRow& Writable(std::int32_t index) { return rows_[static_cast<std::size_t>(index)]; }
+    // For the thread that works the rows out. Keep gives a copy of `text` that the preview
+    // holds, where it never moves while it lives.
+    TPreviewRow& Writable(std::int32_t index);
+    std::string_view Keep(std::string_view text);
     void Publish(std::int32_t done) { done_.store(done, std::memory_order_release); }
     void CountRenamed() { ++renamed_; }
     void Finish(bool startNumberRefused);
 
 private:
-    std::vector<TPreviewRow> rows_;
+    static constexpr std::int32_t kRowsPerBlock = 4096;
+    static constexpr std::size_t kTextChunk = 256 * 1024;
+
+    std::int32_t files_;
+    // As many as the rows need, made empty: only the blocks themselves are made as they come.
+    std::vector<std::unique_ptr<TPreviewRow[]>> blocks_;
+    // The rows' texts, one after another in chunks: a few allocations for a million names, and
+    // as few to free when the preview goes.
+    std::vector<std::unique_ptr<char[]>> text_;
+    std::size_t textUsed_ = kTextChunk;
     std::atomic<std::int32_t> done_{0};
     std::int32_t renamed_ = 0;
     bool startNumberRefused_ = false;

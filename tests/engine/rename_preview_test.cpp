@@ -90,7 +90,7 @@ void CheckAgainstTheRun(const TCase& c, const std::string& parent) {
         EXPECT_EQ(row.outcome == poPending, preview->StartNumberRefused())
             << c.selected[static_cast<std::size_t>(i)];
         if (row.outcome == poRenamed) {
-            renames[c.selected[static_cast<std::size_t>(i)]] = row.newName;
+            renames[c.selected[static_cast<std::size_t>(i)]] = std::string(row.newName);
         }
         unchanged += row.outcome == poSameName ? 1 : 0;
     }

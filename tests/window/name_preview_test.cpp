@@ -135,12 +135,13 @@ private slots:
     }
 
     void optionsAndTakenNames() {
-        // X2.txt is not chosen: the second file cannot take it, until from zero frees it.
-        MakeFiles({"b.txt", "a.txt", "X2.txt"}, {"b.txt", "a.txt"});
+        // x2.TXT is not chosen, and holds X2.txt, letter case not counting: the second file
+        // cannot take it, until the numbers start from zero.
+        MakeFiles({"b.txt", "a.txt", "x2.TXT"}, {"b.txt", "a.txt"});
         OpenPage(&TForm1::SpeedButton4);
         Type(QStringLiteral("X"));
         ExpectPreview(QStringLiteral("Будет переименовано: 1 из 2"),
-                      QStringList{"X1.txt", "остаётся: имя «X2.txt» занято файлом «X2.txt»"});
+                      QStringList{"X1.txt", "остаётся: имя «X2.txt» занято файлом «x2.TXT»"});
         QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
         ExpectPreview(QStringLiteral("Будет переименовано: 2 из 2"),
                       QStringList{"X0.txt", "X1.txt"});

@@ -31,7 +31,7 @@ TNamePreview::TNamePreview(QWidget& page, QTableView& list, QLabel& counts)
     list_.verticalHeader()->setDefaultSectionSize(list_.fontMetrics().height() + 4);
     list_.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     list_.horizontalHeader()->setStretchLastSection(true);
-    list_.setColumnWidth(TPreviewModel::pcNow, 200);
+    list_.setColumnWidth(TPreviewModel::pcNow, 180);
     list_.setTextElideMode(Qt::ElideMiddle);
     list_.setWordWrap(false);
     list_.setShowGrid(false);

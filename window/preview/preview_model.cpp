@@ -3,6 +3,8 @@
 #include "window/preview/preview_texts.h"
 #include "window/texts/visible_name.h"
 
+#include <QFont>
+
 void TPreviewModel::SetSelection(std::shared_ptr<const TSelection> selection) {
     beginResetModel();
     selection_ = std::move(selection);
@@ -62,10 +64,25 @@ QString TPreviewModel::BecomesText(std::int32_t row) const {
     return PreviewRowText(outcome, bareName, earlierName);
 }
 
+bool TPreviewModel::Kept(std::int32_t row) const {
+    if (!preview_ || row >= preview_->Done())
+        return false;
+    return (preview_->Finished() && preview_->StartNumberRefused()) ||
+           KeepsItsName(preview_->Row(row));
+}
+
 QVariant TPreviewModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
     const auto row = static_cast<std::int32_t>(index.row());
+    // A file that keeps its name reads apart from the renamed ones, in any palette.
+    if (role == Qt::FontRole && index.column() == pcBecomes && Kept(row)) {
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
     if (index.column() == pcNow)
         return VisibleNameText(std::string(BareName(PathAt(row))));
     return BecomesText(row);

@@ -33,6 +33,7 @@ public:
 
 private:
     QString BecomesText(std::int32_t row) const;
+    bool Kept(std::int32_t row) const;
     const std::string& PathAt(std::int32_t row) const;
 
     std::shared_ptr<const TSelection> selection_;

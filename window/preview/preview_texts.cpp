@@ -5,8 +5,8 @@
 
 namespace {
 
-QString NameText(const std::string& name) {
-    return QStringLiteral("«%1»").arg(VisibleNameText(name));
+QString NameText(std::string_view name) {
+    return QStringLiteral("«%1»").arg(VisibleNameText(std::string(name)));
 }
 
 QString Kept(const QString& why) {
@@ -23,6 +23,10 @@ QString PendingCountsLine(std::int32_t files) {
     return QStringLiteral("Будет переименовано: … из %1").arg(files);
 }
 
+bool KeepsItsName(const TPreviewRow& row) {
+    return row.outcome != poPending && row.outcome != poRenamed;
+}
+
 QString StartNumberRefusedText() {
     return Kept(QStringLiteral("начальный номер не число"));
 }
@@ -33,15 +37,17 @@ QString PreviewRowText(const TPreviewRow& row, const std::string& bareName,
     case poPending:
         return QStringLiteral("…");
     case poRenamed:
-        return VisibleNameText(row.newName);
+        return VisibleNameText(std::string(row.newName));
     case poSameName:
         return Kept(QStringLiteral("новое имя то же"));
     case poNoDot:
         return Kept(QStringLiteral("в имени нет точки"));
     case poTakenByOther:
-        return Kept(row.detail.empty() ? QStringLiteral("имя %1 занято").arg(NameText(row.newName))
-                                       : QStringLiteral("имя %1 занято файлом %2")
-                                             .arg(NameText(row.newName), NameText(row.detail)));
+        // The holder named only where it is spelt otherwise: "X1.TXT" where "x1.txt" was wanted.
+        return Kept(row.detail.empty() || row.detail == row.newName
+                        ? QStringLiteral("имя %1 занято").arg(NameText(row.newName))
+                        : QStringLiteral("имя %1 занято файлом %2")
+                              .arg(NameText(row.newName), NameText(row.detail)));
     case poTakenByEarlier:
         return Kept(QStringLiteral("имя %1 раньше получит файл %2")
                         .arg(NameText(row.newName), NameText(earlierName)));
@@ -55,7 +61,7 @@ QString PreviewRowText(const TPreviewRow& row, const std::string& bareName,
     }
     TRefusal refusal;
     refusal.bareName = bareName;
-    refusal.newName = row.newName;
+    refusal.newName.assign(row.newName);
     refusal.reason = row.reason;
     refusal.systemError = row.systemError;
     return Kept(RefusalReasonText(refusal));

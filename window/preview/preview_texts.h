@@ -18,5 +18,8 @@ QString PendingCountsLine(std::int32_t files);
 QString PreviewRowText(const TPreviewRow& row, const std::string& bareName,
                        const std::string& earlierName);
 
+// Whether the file of `row` keeps its name.
+bool KeepsItsName(const TPreviewRow& row);
+
 // The row of a run that would refuse its start number before it touched any file.
 QString StartNumberRefusedText();
