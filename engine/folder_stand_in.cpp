@@ -279,28 +279,30 @@ TFileDescriptor TFolderStandIn::Descriptor() const {
     return descriptor;
 }
 
-std::uint64_t TFolderStandIn::FileOf(std::string_view name) const {
+TFolderStandIn::TEntry TFolderStandIn::EntryOf(std::string_view name) const {
     if (const auto changed = changed_.find(name); changed != changed_.end()) {
-        return changed->second.file;
+        return {changed->second.file, changed->second.empty};
     }
     const auto listed = listing_->positions.find(name);
-    return listed != listing_->positions.end() ? listed->second + 1 : 0;
-}
-
-bool TFolderStandIn::IsEmpty(std::string_view name) const {
-    const auto changed = changed_.find(name);
-    return changed != changed_.end() && changed->second.empty;
+    return {listed != listing_->positions.end() ? listed->second + 1 : 0, false};
 }
 
 void TFolderStandIn::SetFile(std::string_view name, std::uint64_t file, bool empty) {
-    const auto [changed, added] = changed_.try_emplace(std::string(name));
+    const auto [changed, added] =
+        changed_.try_emplace(std::pmr::string(name, changed_.get_allocator()));
     if (added) {
         changedOrder_.push_back(changed->first);
     }
     changed->second = {file, empty, file != 0 ? currentFile_ : -1};
 }
 
-std::int32_t TFolderStandIn::RenamedBy(const std::string& name) const {
+void TFolderStandIn::Reserve(std::size_t renames) {
+    // Each rename changes two names: the one it leaves and the one it takes.
+    changed_.reserve(2 * renames);
+    changedOrder_.reserve(2 * renames);
+}
+
+std::int32_t TFolderStandIn::RenamedBy(std::string_view name) const {
     const auto changed = changed_.find(name);
     return changed != changed_.end() && changed->second.file != 0 ? changed->second.renamedBy : -1;
 }
@@ -313,43 +315,42 @@ int TFolderStandIn::RefusedNewName(std::string_view name) const {
 }
 
 int TFolderStandIn::Rename(const char* from, const char* to, bool replace) {
-    const std::uint64_t file = FileOf(from);
-    if (file == 0) {
+    const TEntry moved = EntryOf(from);
+    if (moved.file == 0) {
         return ENOENT;
     }
     if (const int error = RefusedNewName(to); error != 0) {
         return error;
     }
-    const std::uint64_t holder = FileOf(to);
-    if (holder == file) {
+    const std::uint64_t holder = EntryOf(to).file;
+    if (holder == moved.file) {
         return replace ? 0 : EEXIST; // two links of one file: a plain rename changes nothing
     }
     if (holder != 0 && !replace) {
         return EEXIST;
     }
-    const bool empty = IsEmpty(from);
     SetFile(from, 0, false);
-    SetFile(to, file, empty);
+    SetFile(to, moved.file, moved.empty);
     return 0;
 }
 
 int TFolderStandIn::Link(const char* from, const char* to) {
-    const std::uint64_t file = FileOf(from);
-    if (file == 0) {
+    const TEntry linked = EntryOf(from);
+    if (linked.file == 0) {
         return ENOENT;
     }
     if (const int error = RefusedNewName(to); error != 0) {
         return error;
     }
-    if (FileOf(to) != 0) {
+    if (EntryOf(to).file != 0) {
         return EEXIST;
     }
-    SetFile(to, file, IsEmpty(from));
+    SetFile(to, linked.file, linked.empty);
     return 0;
 }
 
 int TFolderStandIn::Unlink(const char* name) {
-    if (FileOf(name) == 0) {
+    if (EntryOf(name).file == 0) {
         return ENOENT;
     }
     SetFile(name, 0, false);
@@ -357,7 +358,7 @@ int TFolderStandIn::Unlink(const char* name) {
 }
 
 int TFolderStandIn::Create(const char* name) {
-    if (FileOf(name) != 0) {
+    if (EntryOf(name).file != 0) {
         return EEXIST;
     }
     if (const int error = RefusedNewName(name); error != 0) {
@@ -368,17 +369,17 @@ int TFolderStandIn::Create(const char* name) {
 }
 
 int TFolderStandIn::Status(const char* name, struct stat* status) const {
-    const std::uint64_t file = FileOf(name);
-    if (file == 0) {
+    const TEntry entry = EntryOf(name);
+    if (entry.file == 0) {
         return ENOENT;
     }
     *status = {};
-    status->st_ino = static_cast<ino_t>(file);
+    status->st_ino = static_cast<ino_t>(entry.file);
     status->st_dev = 0;
     status->st_mode = S_IFREG | 0644;
     // A file as listed is taken for one with content: only the engine's own placeholders are
     // empty.
-    status->st_size = IsEmpty(name) ? 0 : 1;
+    status->st_size = entry.empty ? 0 : 1;
     return 0;
 }
 
@@ -386,7 +387,7 @@ std::string_view TFolderStandIn::EntryAt(std::size_t& cursor) const {
     const std::vector<std::string>& names = listing_->names;
     while (cursor < names.size()) {
         const std::string& name = names[cursor++];
-        if (!changed_.contains(name)) {
+        if (!changed_.contains(std::string_view(name))) {
             return name;
         }
     }

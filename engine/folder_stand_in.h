@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -57,11 +58,13 @@ public:
     static const TSystemCalls& Calls();
     TFileDescriptor Descriptor() const;
 
+    // Room for the names that `renames` renames change, made at once.
+    void Reserve(std::size_t renames);
     // The file of the selection whose rename comes next: a name it takes is known as its.
     void SetCurrentFile(std::int32_t index) { currentFile_ = index; }
     // The file of the selection that gave an entry its name `name` by a rename; -1 for an
     // entry that is there as listed, or none.
-    std::int32_t RenamedBy(const std::string& name) const;
+    std::int32_t RenamedBy(std::string_view name) const;
 
     // The table's calls, for the stand-in that their descriptor names.
     int Rename(const char* from, const char* to, bool replace);
@@ -80,9 +83,13 @@ private:
         bool empty = false;
         std::int32_t renamedBy = -1;
     };
-    // The file that `name` names now, 0 for none.
-    std::uint64_t FileOf(std::string_view name) const;
-    bool IsEmpty(std::string_view name) const;
+    // The file that `name` names now (0 for none), and whether it is one of the engine's own
+    // empty placeholders.
+    struct TEntry {
+        std::uint64_t file;
+        bool empty;
+    };
+    TEntry EntryOf(std::string_view name) const;
     void SetFile(std::string_view name, std::uint64_t file, bool empty);
     int RefusedNewName(std::string_view name) const;
 
@@ -95,7 +102,10 @@ private:
     };
 
     std::shared_ptr<const TListedFolder> listing_;
-    std::unordered_map<std::string, TChanged, TNameHash, std::equal_to<>> changed_;
+    // The changed names live as long as the preview, and go with it at once.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<std::pmr::string, TChanged, TNameHash, std::equal_to<>> changed_{
+        &arena_};
     std::vector<std::string_view> changedOrder_; // for the listing, in the order first changed
     std::uint64_t nextFile_;
     std::int32_t currentFile_ = -1;

@@ -172,6 +172,7 @@ private:
                 return folder;
             }
             folder.standIn = std::make_unique<TFolderStandIn>(folder.listing);
+            folder.standIn->Reserve(static_cast<std::size_t>(selection_.count));
             folder.folder = std::make_unique<TRenameFolder>(
                 folder.standIn->Descriptor(), folder.listing->folded, TFolderStandIn::Calls());
         }
