@@ -172,7 +172,7 @@ void BenchKeystroke(benchmark::State& state) {
     auto* list = new QTableView(&page);
     auto* counts = new QLabel(&page);
     TNamePreview preview(page, *list, *counts);
-    preview.Begin(SelectionOf(folder, names));
+    preview.Begin(SelectionOf(folder, names), nullptr);
     page.show();
     const auto finished = [&](const QString& text) {
         return counts->text() == QStringLiteral("Будет переименовано: %1 из %1").arg(files) &&

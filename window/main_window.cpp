@@ -4,7 +4,6 @@
 #include "window/error_box.h"
 #include "window/fit/window_fit.h"
 #include "window/font_substitutes.h"
-#include "window/wizard_flow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,12 +33,11 @@ TForm1::TForm1(QWidget* parent)
     Label5->setBuddy(Label6);
 
     // Every keystroke in either box asks the preview anew; the toggles ask in their handlers.
+    // Bound to the preview, not to the window: a screen reader would take a connection between
+    // two widgets for one controlling the other.
     NamePreview = std::make_unique<TNamePreview>(*Panel2, *PreviewList, *PreviewCounts);
-    // The preview is the context, not the window: a screen reader would take a connection
-    // between two widgets for one controlling the other.
-    const QObject* preview = NamePreview.get();
-    connect(MaskEdit1, &QLineEdit::textChanged, preview, [this] { AskNamePreview(*this); });
-    connect(Nacnum1, &QLineEdit::textChanged, preview, [this] { AskNamePreview(*this); });
+    connect(MaskEdit1, &QLineEdit::textChanged, NamePreview.get(), &TNamePreview::Update);
+    connect(Nacnum1, &QLineEdit::textChanged, NamePreview.get(), &TNamePreview::Update);
 }
 
 TForm1::~TForm1() = default;

@@ -124,6 +124,16 @@ QString RefusedNameText(const TSelection& selection, const std::string& text) {
     return NamePasses(longest, limit) ? QString() : QStringLiteral("Слишком длинное имя!");
 }
 
+// What the enter button of the name page would start, with the text and options as they stand.
+TPreviewAsk NamePageAsk(const TForm1& form) {
+    TPreviewAsk ask;
+    ask.run = RenameMode == rmChangeName ? prNumbered : prReplaceExtensions;
+    ask.text = QFile::encodeName(form.MaskEdit1->text()).toStdString();
+    ask.options = NumberingOptions;
+    ask.options.StartNumberText = form.Nacnum1->text().toStdString();
+    return ask;
+}
+
 // The finish page's line for a run whose last write-out to the card failed. Only a run with its
 // journal can be put right by the next start; without one, the user has to look.
 QString NotWrittenToCardText(int systemError, bool journaled) {
@@ -136,17 +146,6 @@ QString NotWrittenToCardText(int systemError, bool journaled) {
 }
 
 } // namespace
-
-void AskNamePreview(TForm1& form) {
-    if (RenameMode != rmChangeName && RenameMode != rmChangeExtension)
-        return;
-    TPreviewAsk ask;
-    ask.run = RenameMode == rmChangeName ? prNumbered : prReplaceExtensions;
-    ask.text = QFile::encodeName(form.MaskEdit1->text()).toStdString();
-    ask.options = NumberingOptions;
-    ask.options.StartNumberText = form.Nacnum1->text().toStdString();
-    form.NamePreview->Ask(std::move(ask));
-}
 
 void ShowFinishPage(TForm1& form) {
     // The run is over, and its folders go with it: nothing holds the card any more.
@@ -277,8 +276,8 @@ void TForm1::SpeedButton4Click() {
             CheckBox1->show();
             Selfnum1->show();
             Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
-            NamePreview->Begin(ChosenFiles(*OpenDialog1));
-            AskNamePreview(*this);
+            NamePreview->Begin(ChosenFiles(*OpenDialog1), [this] { return NamePageAsk(*this); });
+            NamePreview->Update();
         },
         this);
 }
@@ -291,8 +290,8 @@ void TForm1::SpeedButton5Click() {
             Panel4->hide();
             Panel2->show();
             Label2->setText(QStringLiteral("Новое расширение файла:"));
-            NamePreview->Begin(ChosenFiles(*OpenDialog1));
-            AskNamePreview(*this);
+            NamePreview->Begin(ChosenFiles(*OpenDialog1), [this] { return NamePageAsk(*this); });
+            NamePreview->Update();
         },
         this);
 }
@@ -327,7 +326,7 @@ void TForm1::CheckBox1Click() {
     RunGuarded(
         [this] {
             CountClick(TwoDigitClicks, NumberingOptions.TwoDigit);
-            AskNamePreview(*this);
+            NamePreview->Update();
         },
         this);
 }
@@ -344,7 +343,7 @@ void TForm1::Selfnum1Click() {
                 Nacnum1->hide();
                 Selfnum1->setText(QStringLiteral("Задать начальный номер"));
             }
-            AskNamePreview(*this);
+            NamePreview->Update();
         },
         this);
 }
@@ -353,7 +352,7 @@ void TForm1::CheckBox2Click() {
     RunGuarded(
         [this] {
             CountClick(FromZeroClicks, NumberingOptions.FromZero);
-            AskNamePreview(*this);
+            NamePreview->Update();
         },
         this);
 }

@@ -25,9 +25,6 @@ extern std::int32_t StartNumberClicks;
 // The values as the program starts with them; tests begin each case from here.
 void ResetWizardValues();
 
-// Asks the name page's preview what its run would do with the text and options as they stand.
-void AskNamePreview(TForm1& form);
-
 // The last step of every run, once it has ended: the finish page with "Завершено!" and the
 // number of files the last run renamed, and, when it refused files, how many of the files it
 // visited and the way to their list. A run stopped before its last file reads "Остановлено!"

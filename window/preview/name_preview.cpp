@@ -44,8 +44,9 @@ TNamePreview::~TNamePreview() {
     ++work_->generation; // what is under way stops after its current file
 }
 
-void TNamePreview::Begin(TSelection selection) {
+void TNamePreview::Begin(TSelection selection, std::function<TPreviewAsk()> ask) {
     selection_ = std::make_shared<const TSelection>(std::move(selection));
+    ask_ = std::move(ask);
     model_.SetSelection(selection_);
     counts_.setText(PendingCountsLine(selection_->count));
     Grow();
@@ -71,9 +72,15 @@ void TNamePreview::Ask(TPreviewAsk ask) {
     });
 }
 
+void TNamePreview::Update() {
+    if (selection_ && ask_)
+        Ask(ask_());
+}
+
 void TNamePreview::End() {
     ++work_->generation;
     selection_.reset();
+    ask_ = nullptr;
     model_.SetSelection(nullptr);
     counts_.clear();
     // The listings are the worker's: it lets them go, after the job under way.

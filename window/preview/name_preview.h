@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -30,9 +31,10 @@ public:
     TNamePreview(QWidget& page, QTableView& list, QLabel& counts);
     ~TNamePreview() override;
 
-    // The files the page's run would rename, in its order.
-    void Begin(TSelection selection);
-    // Works out what the run would do with `ask` now.
+    // The files the page's run would rename, in its order, and what `ask` gives: the run the
+    // page would start, with its text and options as they stand.
+    void Begin(TSelection selection, std::function<TPreviewAsk()> ask);
+    // Works out what the run would do with `ask` now, superseding any ask before.
     void Ask(TPreviewAsk ask);
     // Works nothing out any more, until the next ask.
     void Stop() { ++work_->generation; }
@@ -40,6 +42,10 @@ public:
     void End();
 
     TPreviewModel& Model() { return model_; }
+
+public slots:
+    // Asks the page as it stands now, after a keystroke or a click of a toggle.
+    void Update();
 
 signals:
     // A preview has come to its end and its counts are shown.
@@ -65,6 +71,7 @@ private:
     QLabel& counts_;
     TPreviewModel model_;
     std::shared_ptr<const TSelection> selection_;
+    std::function<TPreviewAsk()> ask_;
     std::shared_ptr<TWork> work_ = std::make_shared<TWork>();
     QSize designed_;
     bool grown_ = false;
