@@ -103,7 +103,6 @@ void TNamePreview::Shown(std::uint64_t generation,
     }
     counts_.setText(PreviewCountsLine(preview->StartNumberRefused() ? 0 : preview->Renamed(),
                                       preview->Files()));
-    emit Finished();
 }
 
 bool TNamePreview::eventFilter(QObject* watched, QEvent* event) {

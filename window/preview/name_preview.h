@@ -47,10 +47,6 @@ public slots:
     // Asks the page as it stands now, after a keystroke or a click of a toggle.
     void Update();
 
-signals:
-    // A preview has come to its end and its counts are shown.
-    void Finished();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
