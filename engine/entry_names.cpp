@@ -25,10 +25,10 @@ struct TBatch {
 };
 
 // Reads up to a batch of names; false at the end of the list, with `error` 0 or the errno.
-bool ReadBatch(DIR* entries, TBatch& batch, int& error) {
+bool ReadBatch(const TSystemCalls& calls, DIR* entries, TBatch& batch, int& error) {
     errno = 0;
     while (batch.count < kBatchNames) {
-        const dirent* entry = SystemCalls.readdir(entries);
+        const dirent* entry = calls.readdir(entries);
         if (entry == nullptr) {
             error = errno;
             return false;
@@ -59,13 +59,14 @@ struct TListing {
     int error = 0;
 };
 
-void ReadRest(const std::stop_token& stop, DIR* entries, TListing& listing) {
+void ReadRest(const std::stop_token& stop, const TSystemCalls& calls, DIR* entries,
+              TListing& listing) {
     bool more = true;
     int error = 0;
     while (more && !stop.stop_requested()) {
         TBatch batch;
         try {
-            more = ReadBatch(entries, batch, error);
+            more = ReadBatch(calls, entries, batch, error);
         } catch (const std::bad_alloc&) {
             more = false;
             error = ENOMEM;
@@ -82,10 +83,11 @@ void ReadRest(const std::stop_token& stop, DIR* entries, TListing& listing) {
 
 } // namespace
 
-int ForEachEntryName(DIR* entries, const std::function<void(std::string_view)>& take) {
+int ForEachEntryName(DIR* entries, const std::function<void(std::string_view)>& take,
+                     const TSystemCalls& calls) {
     TBatch first;
     int error = 0;
-    const bool more = ReadBatch(entries, first, error);
+    const bool more = ReadBatch(calls, entries, first, error);
     TakeBatch(first, take);
     if (!more) {
         return error;
@@ -93,12 +95,12 @@ int ForEachEntryName(DIR* entries, const std::function<void(std::string_view)>& 
     TListing listing;
     std::jthread reader;
     try {
-        reader = std::jthread(ReadRest, entries, std::ref(listing));
+        reader = std::jthread(ReadRest, std::cref(calls), entries, std::ref(listing));
     } catch (const std::system_error&) {
         // No thread to be had: the rest is read here.
         for (bool again = true; again;) {
             TBatch batch;
-            again = ReadBatch(entries, batch, error);
+            again = ReadBatch(calls, entries, batch, error);
             TakeBatch(batch, take);
         }
         return error;

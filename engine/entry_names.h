@@ -4,13 +4,17 @@
 // the listing's own time instead of after it.
 #pragma once
 
+#include "engine/system_calls.h"
+
 #include <dirent.h>
 #include <functional>
 #include <string_view>
 
 // Calls `take` on the calling thread with the name of every entry of `entries` but "." and "..",
-// in the order the folder lists them. The readdir calls go through the table of system calls,
+// in the order the folder lists them. The readdir calls go through `calls`, the table of system
+// calls unless a folder's own table stands in for it,
 // one after another as ever, on a helper thread once the folder turns out to hold more than a
 // batch of entries, and while the caller is in ForEachEntryName only. Gives 0, or the errno
 // where the list could not be read to its end (the names before it were taken).
-int ForEachEntryName(DIR* entries, const std::function<void(std::string_view)>& take);
+int ForEachEntryName(DIR* entries, const std::function<void(std::string_view)>& take,
+                     const TSystemCalls& calls = SystemCalls);

@@ -7,5 +7,6 @@
 #include <string>
 
 // The text is used as typed; the rename drops dots and spaces at the end of the new name.
+// `folders`, when given, stands in for the run's own (WalkSelection).
 void ReplaceExtensions(const TSelection& selection, const std::string& newExtension,
-                       TRunReport& report);
+                       TRunReport& report, TWalkFolders* folders = nullptr);

@@ -14,20 +14,23 @@ constexpr std::size_t kEntriesPerLookup = 64;
 } // namespace
 
 // Where the listing fails, the refusal only goes without its holder.
-void THolderNames::Read(int folder) {
+void THolderNames::Read(const TSystemCalls& calls, int folder) {
     read_ = true;
     lookupsSinceRead_ = 0;
     spelledByFolded_.clear();
-    const TDirectoryStream entries = TDirectoryStream::Duplicate(folder, SystemCalls.fdopendir);
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(folder, calls.fdopendir);
     if (!entries.Valid()) {
         return;
     }
     entries.Rewind(); // the copy shares the position where the folder's first reading ended
     std::string folded;
-    ForEachEntryName(entries.Get(), [&](std::string_view name) {
-        FoldName(name, folded);
-        spelledByFolded_.emplace(folded, name);
-    });
+    ForEachEntryName(
+        entries.Get(),
+        [&](std::string_view name) {
+            FoldName(name, folded);
+            spelledByFolded_.emplace(folded, name);
+        },
+        calls);
 }
 
 std::string THolderNames::Lookup(const std::string& folded, std::string_view self,
@@ -45,17 +48,17 @@ std::string THolderNames::Lookup(const std::string& folded, std::string_view sel
     return holder;
 }
 
-std::string THolderNames::Find(int folder, const std::string& folded, std::string_view self,
-                               std::string_view wanted) {
+std::string THolderNames::Find(const TSystemCalls& calls, int folder, const std::string& folded,
+                               std::string_view self, std::string_view wanted) {
     const bool readNow = !read_;
     if (readNow) {
-        Read(folder);
+        Read(calls, folder);
     }
     std::string holder = Lookup(folded, self, wanted);
     ++lookupsSinceRead_;
     if (holder.empty() && !readNow &&
         lookupsSinceRead_ * kEntriesPerLookup > spelledByFolded_.size()) {
-        Read(folder); // another program may have put it there since
+        Read(calls, folder); // another program may have put it there since
         holder = Lookup(folded, self, wanted);
     }
     return holder;

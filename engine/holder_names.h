@@ -4,6 +4,8 @@
 // refusals pays nothing for it, and is then kept up to date with the run's own renames.
 #pragma once
 
+#include "engine/system_calls.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,8 +17,8 @@ public:
     // where it is there. Read from `folder` on the first call, and again on a miss once enough
     // look-ups have passed since the last reading that a reading costs each of them little.
     // Empty where none is found.
-    std::string Find(int folder, const std::string& folded, std::string_view self,
-                     std::string_view wanted);
+    std::string Find(const TSystemCalls& calls, int folder, const std::string& folded,
+                     std::string_view self, std::string_view wanted);
     // The run moved the entry `from` to `to`; nothing to do before the first reading.
     void Moved(const std::string& fromFolded, std::string_view from, const std::string& toFolded,
                std::string_view to);
@@ -25,7 +27,7 @@ public:
     void Forget() { read_ = false; }
 
 private:
-    void Read(int folder);
+    void Read(const TSystemCalls& calls, int folder);
     std::string Lookup(const std::string& folded, std::string_view self,
                        std::string_view wanted) const;
 

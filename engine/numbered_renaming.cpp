@@ -28,7 +28,7 @@ void ComposeNumberedName(std::string_view baseText, std::int32_t number, bool tw
 }
 
 void RenameNumbered(const TSelection& selection, const std::string& baseText,
-                    TNumberingOptions& options, TRunReport& report) {
+                    TNumberingOptions& options, TRunReport& report, TWalkFolders* folders) {
     std::int32_t start = 0;
     if (options.UseStartNumber && !ParseIntegerText(options.StartNumberText, start)) {
         throw EConvertError("'" + options.StartNumberText + "' is not a valid integer value");
@@ -38,10 +38,12 @@ void RenameNumbered(const TSelection& selection, const std::string& baseText,
     }
     const std::int32_t firstNumber = FirstNumber(options, start);
     const bool twoDigit = options.TwoDigit;
-    WalkSelection(selection, report,
-                  [&](std::int32_t index, std::string_view bareName, std::string& newName) {
-                      ComposeNumberedName(baseText, WrappingSum(firstNumber, index), twoDigit,
-                                          bareName, newName);
-                      return true;
-                  });
+    WalkSelection(
+        selection, report,
+        [&](std::int32_t index, std::string_view bareName, std::string& newName) {
+            ComposeNumberedName(baseText, WrappingSum(firstNumber, index), twoDigit, bareName,
+                                newName);
+            return true;
+        },
+        folders);
 }

@@ -29,5 +29,7 @@ void ComposeNumberedName(std::string_view baseText, std::int32_t number, bool tw
 
 // Throws EConvertError before touching any file when the start number is on and does not
 // convert. A start number above 0 turns `options.FromZero` on, and it stays on.
+// `folders`, when given, stands in for the run's own (WalkSelection).
 void RenameNumbered(const TSelection& selection, const std::string& baseText,
-                    TNumberingOptions& options, TRunReport& report);
+                    TNumberingOptions& options, TRunReport& report,
+                    TWalkFolders* folders = nullptr);

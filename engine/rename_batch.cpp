@@ -36,7 +36,7 @@ namespace {
 // folder it renamed in is made durable, each card synced once, and only then does its journal
 // go, unless the run left something there between two steps: then it stays, for the next start
 // with the card in; and so it does where the sync fails.
-class TRunFolders {
+class TRunFolders final : public TWalkFolders {
 public:
     TRunFolders(const TSelection& selection, const TComposeName& compose, TRunReport& report)
         : selection_(selection), compose_(compose), report_(report) {}
@@ -62,15 +62,16 @@ public:
     TRunFolders(const TRunFolders&) = delete;
     TRunFolders& operator=(const TRunFolders&) = delete;
 
-    // The walk has come to the file at `index`.
-    void Visit(std::int32_t index) { current_ = index; }
-
-    const TFileDescriptor* HeldFolder(std::int32_t index) const {
-        return HeldFolderOf(selection_, index);
+    // Only a run's own walk counts its files: folders that a table stands in for rename none.
+    void Visit(std::int32_t index) override {
+        // Unsigned, so that even the 2^31st file cannot overflow.
+        ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
+        current_ = index;
     }
 
     // The folder of the file at `folderPath`, or, when given, the one held since the choice.
-    TRenameFolder& For(std::string_view folderPath, const TFileDescriptor* held) {
+    TRenameFolder& For(std::int32_t index, std::string_view folderPath) override {
+        const TFileDescriptor* held = HeldFolderOf(selection_, index);
         if (last_ != nullptr && held == lastHeld_ && (held != nullptr || folderPath == lastPath_)) {
             return *last_;
         }
@@ -87,7 +88,7 @@ public:
     }
 
     // The last folder that For gave has renamed a file: on a card, synced every few seconds.
-    void Renamed() {
+    void Renamed(std::string_view, std::string_view) override {
         if (lastState_ == nullptr) {
             return;
         }
@@ -99,7 +100,7 @@ public:
 
     // The rename in `folder` was refused as `refusal` says: what it may have left between two
     // steps keeps the folder's journal.
-    void Refused(const TRenameFolder& folder, const TRefusal& refusal) {
+    void Refused(const TRenameFolder& folder, const TRefusal& refusal) override {
         const auto found = states_.find(&folder);
         if (found != states_.end()) {
             found->second.journal.Refused(refusal);
@@ -219,8 +220,10 @@ private:
 
 } // namespace
 
-void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose) {
-    TRunFolders folders(selection, compose, report);
+namespace {
+
+void Walk(const TSelection& selection, TRunReport& report, const TComposeName& compose,
+          TWalkFolders& folders) {
     std::string newName;
     TRefusal refusal;
     const auto held = static_cast<std::int64_t>(selection.paths.size());
@@ -228,10 +231,8 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         if (report.stopRequested.load(std::memory_order_relaxed)) {
             break;
         }
-        // Unsigned, so that even the 2^31st file cannot overflow.
-        ProcessedTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcessedTotal) + 1u);
-        report.visited.store(i + 1, std::memory_order_relaxed);
         folders.Visit(i);
+        report.visited.store(i + 1, std::memory_order_relaxed);
         const std::string& path = selection.paths[static_cast<std::size_t>(i)];
         if (i + 1 < held) {
             // The kernel's work in a rename pushes the next path out of the caches too.
@@ -242,10 +243,10 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
         if (!compose(i, bareName, newName)) {
             continue;
         }
-        TRenameFolder& folder = folders.For(FolderOf(path, bareName), folders.HeldFolder(i));
+        TRenameFolder& folder = folders.For(i, FolderOf(path, bareName));
         if (RenameInPlace(folder, bareName, newName, &refusal)) {
             ++report.renamed;
-            folders.Renamed();
+            folders.Renamed(bareName, newName);
         } else {
             folders.Refused(folder, refusal);
             if (const int gone = folder.MediumGone(); gone != 0) {
@@ -255,6 +256,18 @@ void WalkSelection(const TSelection& selection, TRunReport& report, const TCompo
             refusal = TRefusal();
         }
     }
+}
+
+} // namespace
+
+void WalkSelection(const TSelection& selection, TRunReport& report, const TComposeName& compose,
+                   TWalkFolders* folders) {
+    if (folders != nullptr) {
+        Walk(selection, report, compose, *folders);
+        return;
+    }
+    TRunFolders own(selection, compose, report);
+    Walk(selection, report, compose, own);
 }
 
 bool ComposeExtensionName(std::string_view bareName, const TComposeExtension& compose,
@@ -270,9 +283,11 @@ bool ComposeExtensionName(std::string_view bareName, const TComposeExtension& co
 }
 
 void WalkExtensions(const TSelection& selection, TRunReport& report,
-                    const TComposeExtension& compose) {
-    WalkSelection(selection, report,
-                  [&](std::int32_t, std::string_view bareName, std::string& newName) {
-                      return ComposeExtensionName(bareName, compose, newName);
-                  });
+                    const TComposeExtension& compose, TWalkFolders* folders) {
+    WalkSelection(
+        selection, report,
+        [&](std::int32_t, std::string_view bareName, std::string& newName) {
+            return ComposeExtensionName(bareName, compose, newName);
+        },
+        folders);
 }

@@ -39,41 +39,43 @@ struct TIdentity {
     bool operator==(const TIdentity&) const = default;
 };
 
-bool IdentityOf(int descriptor, const char* name, TIdentity& identity) {
+bool IdentityOf(const TSystemCalls& calls, int descriptor, const char* name, TIdentity& identity) {
     struct stat status;
-    if (SystemCalls.fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (calls.fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
     identity = {status.st_dev, status.st_ino};
     return true;
 }
 
-bool Exists(int descriptor, const char* name) {
+bool Exists(const TSystemCalls& calls, int descriptor, const char* name) {
     TIdentity ignored;
-    return IdentityOf(descriptor, name, ignored);
+    return IdentityOf(calls, descriptor, name, ignored);
 }
 
 // True where the dots and spaces that end `name` play no part in a lookup (vfat): `name` and
 // the name without them are one entry. Two lookups, made for such names only.
-bool LookedUpWithoutItsEnd(int descriptor, std::string_view name) {
+bool LookedUpWithoutItsEnd(const TSystemCalls& calls, int descriptor, std::string_view name) {
     const std::string_view shorter = WithoutTrailingDotsAndSpaces(name);
     if (shorter.size() == name.size() || shorter.empty()) {
         return false;
     }
     TIdentity asGiven;
     TIdentity asShorter;
-    return IdentityOf(descriptor, std::string(name).c_str(), asGiven) &&
-           IdentityOf(descriptor, std::string(shorter).c_str(), asShorter) && asGiven == asShorter;
+    return IdentityOf(calls, descriptor, std::string(name).c_str(), asGiven) &&
+           IdentityOf(calls, descriptor, std::string(shorter).c_str(), asShorter) &&
+           asGiven == asShorter;
 }
 
 // Removes `name`, which was ours a moment ago, unless it is known to be another file now; true
 // when `name` no longer stands for our own entry. Left: a file put there between the check and
 // the unlink, two calls apart, is removed; and one put there when the check itself fails (an
 // I/O error), since our own must not stay twice.
-bool RemoveIfStill(int descriptor, const char* name, const TIdentity& identity) {
+bool RemoveIfStill(const TSystemCalls& calls, int descriptor, const char* name,
+                   const TIdentity& identity) {
     TIdentity now;
-    if (IdentityOf(descriptor, name, now) ? now == identity : errno != ENOENT) {
-        return SystemCalls.unlinkat(descriptor, name, 0) == 0;
+    if (IdentityOf(calls, descriptor, name, now) ? now == identity : errno != ENOENT) {
+        return calls.unlinkat(descriptor, name, 0) == 0;
     }
     return true;
 }
@@ -138,32 +140,39 @@ bool DifferInLatinCaseOnly(std::string_view a, std::string_view b) {
 
 // Whether the folder lists `a` and `b`, spelt exactly so: the listing shows a name as stored,
 // where a look-up would fold it. False when the list cannot be read to its end.
-bool ListsSpellings(int descriptor, const std::string& a, const std::string& b, bool& listsA,
-                    bool& listsB) {
-    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor, SystemCalls.fdopendir);
+bool ListsSpellings(const TSystemCalls& calls, int descriptor, const std::string& a,
+                    const std::string& b, bool& listsA, bool& listsB) {
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor, calls.fdopendir);
     if (!entries.Valid()) {
         return false;
     }
     entries.Rewind(); // the copy shares the folder's position
     listsA = false;
     listsB = false;
-    return ForEachEntryName(entries.Get(), [&](std::string_view name) {
-               listsA |= a == name;
-               listsB |= b == name;
-           }) == 0;
+    return ForEachEntryName(
+               entries.Get(),
+               [&](std::string_view name) {
+                   listsA |= a == name;
+                   listsB |= b == name;
+               },
+               calls) == 0;
 }
 
 // Adds the folded name of every entry of the folder to `index`; gives 0, or the errno where the
 // list could not be read to its end.
-int ReadFoldedNames(int descriptor, TFoldedNameIndex& index, std::string& scratch) {
-    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor, SystemCalls.fdopendir);
+int ReadFoldedNames(const TSystemCalls& calls, int descriptor, TFoldedNameIndex& index,
+                    std::string& scratch) {
+    const TDirectoryStream entries = TDirectoryStream::Duplicate(descriptor, calls.fdopendir);
     if (!entries.Valid()) {
         return errno != 0 ? errno : EIO;
     }
-    return ForEachEntryName(entries.Get(), [&](std::string_view name) {
-        FoldName(name, scratch);
-        index.Add(scratch);
-    });
+    return ForEachEntryName(
+        entries.Get(),
+        [&](std::string_view name) {
+            FoldName(name, scratch);
+            index.Add(scratch);
+        },
+        calls);
 }
 
 } // namespace
@@ -201,11 +210,17 @@ TRenameFolder::TRenameFolder(TFileDescriptor folder, const std::vector<std::stri
     }
 }
 
+TRenameFolder::TRenameFolder(TFileDescriptor folder, TFoldedNameIndex index,
+                             const TSystemCalls& calls)
+    : calls_(calls), descriptor_(std::move(folder)), way_(nwRenameFlag), processId_(getpid()),
+      index_(std::move(index)) {}
+
 void TRenameFolder::ReadNames() {
     if (!descriptor_.Valid()) {
         return;
     }
-    if (const int error = ReadFoldedNames(descriptor_.Get(), index_, newFolded_); error != 0) {
+    if (const int error = ReadFoldedNames(calls_, descriptor_.Get(), index_, newFolded_);
+        error != 0) {
         // Without the list of names no collision could be seen: refuse every rename instead.
         folderError_ = error;
         descriptor_.Reset();
@@ -218,8 +233,7 @@ void TRenameFolder::ReadNames() {
 int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to) {
     const int folder = descriptor_.Get();
     if (way_ == nwRenameFlag) {
-        if (SystemCalls.renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (calls_.renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
             return 0;
         }
         if (errno != EINVAL) {
@@ -230,7 +244,7 @@ int TRenameFolder::MoveNoReplace(const std::string& from, const std::string& to)
     TwoStepsAhead();
     if (way_ == nwLinkThenUnlink) {
         // The link itself never replaces: it fails on a taken name.
-        if (SystemCalls.linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        if (calls_.linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
             return UnlinkOldName(from, to);
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
@@ -248,23 +262,22 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
     const int folder = descriptor_.Get();
     TIdentity linked;
     TIdentity old;
-    if (!IdentityOf(folder, to.c_str(), linked)) {
+    if (!IdentityOf(calls_, folder, to.c_str(), linked)) {
         const int error = errno;
         // Our own link of a moment ago; where it cannot be removed, the file is under both names.
-        if (error != ENOENT && SystemCalls.unlinkat(folder, to.c_str(), 0) != 0 &&
-            errno != ENOENT) {
+        if (error != ENOENT && calls_.unlinkat(folder, to.c_str(), 0) != 0 && errno != ENOENT) {
             leftAs_ = to;
             leftUnderOldNameToo_ = true;
         }
         return error;
     }
-    if (!IdentityOf(folder, from.c_str(), old)) {
+    if (!IdentityOf(calls_, folder, from.c_str(), old)) {
         // Gone already, moved by another program: the file is under the new name alone.
         const int error = errno;
         if (error == ENOENT) {
             return 0;
         }
-        if (!RemoveIfStill(folder, to.c_str(), linked)) {
+        if (!RemoveIfStill(calls_, folder, to.c_str(), linked)) {
             leftAs_ = to; // and perhaps still under the old name: the report names the second
             leftUnderOldNameToo_ = true;
         }
@@ -273,11 +286,11 @@ int TRenameFolder::UnlinkOldName(const std::string& from, const std::string& to)
     if (!(old == linked)) {
         return 0; // another file holds the old name; ours is under the new one
     }
-    if (SystemCalls.unlinkat(folder, from.c_str(), 0) == 0) {
+    if (calls_.unlinkat(folder, from.c_str(), 0) == 0) {
         return 0;
     }
     const int error = errno;
-    if (!RemoveIfStill(folder, to.c_str(), linked)) { // back to the old name alone
+    if (!RemoveIfStill(calls_, folder, to.c_str(), linked)) { // back to the old name alone
         // Neither name can be removed: the file stays under both, and the report says so.
         leftAs_ = to;
         leftUnderOldNameToo_ = true;
@@ -302,20 +315,20 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
     // Where the file system may take both names for one, a gone old name would find the
     // placeholder itself, and the rename would take it onto itself and succeed. Left: an old
     // name removed between this check and the rename, with the placeholder then left there.
-    if (MayBeOneName(from, to) && !Exists(folder, from.c_str())) {
+    if (MayBeOneName(from, to) && !Exists(calls_, folder, from.c_str())) {
         return errno;
     }
     if (const int error = CreatePlaceholder(to); error != 0) {
         return error;
     }
     struct stat status;
-    if (SystemCalls.fstatat(folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (calls_.fstatat(folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         if (error == ENOENT) {
             return EEXIST; // removed by another program: not ours to use any more
         }
         // Ours must not stay where none can tell; where it must, the report says so.
-        if (SystemCalls.unlinkat(folder, to.c_str(), 0) != 0 && errno != ENOENT) {
+        if (calls_.unlinkat(folder, to.c_str(), 0) != 0 && errno != ENOENT) {
             emptyLeftAs_ = to;
         }
         return error;
@@ -324,11 +337,11 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
         return EEXIST; // another program has put a file there
     }
     const TIdentity own{status.st_dev, status.st_ino};
-    if (SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0) {
+    if (calls_.renameat(folder, from.c_str(), folder, to.c_str()) == 0) {
         return 0;
     }
     const int error = errno;
-    if (!RemoveIfStill(folder, to.c_str(), own)) {
+    if (!RemoveIfStill(calls_, folder, to.c_str(), own)) {
         emptyLeftAs_ = to;
     }
     return error;
@@ -339,7 +352,7 @@ int TRenameFolder::RenameOntoPlaceholder(const std::string& from, const std::str
 int TRenameFolder::CreatePlaceholder(const std::string& name) {
     const int folder = descriptor_.Get();
     if (!placeholderByOpen_) {
-        if (SystemCalls.mknodat(folder, name.c_str(), S_IFREG | 0600, 0) == 0) {
+        if (calls_.mknodat(folder, name.c_str(), S_IFREG | 0600, 0) == 0) {
             return 0;
         }
         if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) {
@@ -347,7 +360,7 @@ int TRenameFolder::CreatePlaceholder(const std::string& name) {
         }
         placeholderByOpen_ = true;
     }
-    TFileDescriptor placeholder(SystemCalls.openat(
+    TFileDescriptor placeholder(calls_.openat(
         folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return placeholder.Valid() ? 0 : errno;
 }
@@ -399,7 +412,7 @@ int TRenameFolder::ChangeCase(const std::string& from, const std::string& to) {
         return MoveCaseOnly(from, to);
     }
     const int folder = descriptor_.Get();
-    return SystemCalls.renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+    return calls_.renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -417,20 +430,20 @@ struct TProbeRename {
 // Holds the probe, made as `lower` and found as `own`, open under `upper` and, while that is still
 // an empty regular file, renames `lower` to `upper` plainly and lists the folder; the handle is
 // closed before this returns.
-TProbeRename RenameProbeHeld(int folder, const std::string& lower, const std::string& upper,
-                             const TIdentity& own) {
+TProbeRename RenameProbeHeld(const TSystemCalls& calls, int folder, const std::string& lower,
+                             const std::string& upper, const TIdentity& own) {
     TProbeRename probe;
     probe.held = own;
     const TFileDescriptor handle(
-        SystemCalls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        calls.openat(folder, upper.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
-    if (handle.Valid() && SystemCalls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
+    if (handle.Valid() && calls.fstatat(handle.Get(), "", &status, AT_EMPTY_PATH) == 0 &&
         S_ISREG(status.st_mode) && status.st_size == 0) {
         probe.held = {status.st_dev, status.st_ino};
-        probe.renamed = SystemCalls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
+        probe.renamed = calls.renameat(folder, lower.c_str(), folder, upper.c_str()) == 0;
         probe.renameError = probe.renamed ? 0 : errno;
-        probe.listed = probe.renamed &&
-                       ListsSpellings(folder, lower, upper, probe.listsLower, probe.listsUpper);
+        probe.listed = probe.renamed && ListsSpellings(calls, folder, lower, upper,
+                                                       probe.listsLower, probe.listsUpper);
     }
     return probe;
 }
@@ -438,13 +451,14 @@ TProbeRename RenameProbeHeld(int folder, const std::string& lower, const std::st
 // Removes the probe's file `left` while it is still `identity`, empty; 0 when it is gone, another
 // program's now, or removed, else the errno of the unlink. Where the check itself fails (an I/O
 // error), ours must not stay unseen: removed all the same.
-int RemoveProbe(int folder, const std::string& left, const TIdentity& identity) {
+int RemoveProbe(const TSystemCalls& calls, int folder, const std::string& left,
+                const TIdentity& identity) {
     struct stat status;
-    const bool gone = SystemCalls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+    const bool gone = calls.fstatat(folder, left.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
                           ? errno == ENOENT
                           : !(TIdentity{status.st_dev, status.st_ino} == identity) ||
                                 !S_ISREG(status.st_mode) || status.st_size != 0;
-    if (gone || SystemCalls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
+    if (gone || calls.unlinkat(folder, left.c_str(), 0) == 0 || errno == ENOENT) {
         return 0;
     }
     return errno;
@@ -485,16 +499,15 @@ int TRenameFolder::LearnCaseInPlace() {
         return 0;
     }
     TIdentity own;
-    if (!IdentityOf(folder, lower.c_str(), own)) {
-        if (errno != ENOENT && SystemCalls.unlinkat(folder, lower.c_str(), 0) != 0 &&
-            errno != ENOENT) {
+    if (!IdentityOf(calls_, folder, lower.c_str(), own)) {
+        if (errno != ENOENT && calls_.unlinkat(folder, lower.c_str(), 0) != 0 && errno != ENOENT) {
             const int error = errno;
             emptyLeftAs_ = lower;
             return error;
         }
         return 0;
     }
-    TProbeRename probe = RenameProbeHeld(folder, lower, upper, own);
+    TProbeRename probe = RenameProbeHeld(calls_, folder, lower, upper, own);
     if (probe.listed && probe.listsUpper && !probe.listsLower) {
         caseInPlace_ = ciInPlace;
     }
@@ -504,7 +517,7 @@ int TRenameFolder::LearnCaseInPlace() {
     // Unlisted, its spelling is unknown: put back under the one it was made with (vfat keeps that
     // one anyway), so that a file which cannot be removed is named as the folder spells it.
     if (probe.renamed && !probe.listed &&
-        SystemCalls.renameat(folder, upper.c_str(), folder, lower.c_str()) == 0) {
+        calls_.renameat(folder, upper.c_str(), folder, lower.c_str()) == 0) {
         probe.renamed = false;
     }
     // Removed only while it is still ours: the entry made, and empty. FUSE numbers names, not
@@ -514,7 +527,7 @@ int TRenameFolder::LearnCaseInPlace() {
     // A renamed file that the listing did not show is looked for under its new name.
     const bool underUpper = probe.listed ? probe.listsUpper : probe.renamed;
     const std::string& left = underUpper ? upper : lower;
-    const int error = RemoveProbe(folder, left, underUpper ? probe.held : own);
+    const int error = RemoveProbe(calls_, folder, left, underUpper ? probe.held : own);
     if (error != 0) {
         emptyLeftAs_ = left;
     }
@@ -635,7 +648,7 @@ bool TRenameFolder::Takes(std::string_view oldName, std::string_view newName, TR
         return Refuse(refusal, oldName, newName, rfOtherError, EINVAL);
     }
     // Whatever the call, it would act on the file of the shorter name, which may be another.
-    if (LookedUpWithoutItsEnd(descriptor_.Get(), oldName)) {
+    if (LookedUpWithoutItsEnd(calls_, descriptor_.Get(), oldName)) {
         return Refuse(refusal, oldName, newName, rfEndNotHeld, 0);
     }
     return true;
@@ -681,7 +694,7 @@ TRefusalReason TRenameFolder::MoveRefusalReason(int error) const {
     // it cannot store, where the file was never gone. A name that differs only in letter case
     // holds the characters the old one does.
     if (reason == rfFileGone && leftAs_.empty() && oldFolded_ != newFolded_ &&
-        Exists(descriptor_.Get(), oldName_.c_str())) {
+        Exists(calls_, descriptor_.Get(), oldName_.c_str())) {
         return rfNameNotStored;
     }
     return reason;
@@ -723,7 +736,7 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     folder.oldName_.assign(oldName);
     folder.newName_.assign(newName);
     if (oldName == newName) {
-        return Exists(folder.descriptor_.Get(), folder.oldName_.c_str()) ||
+        return Exists(folder.calls_, folder.descriptor_.Get(), folder.oldName_.c_str()) ||
                RefuseFor(refusal, oldName, wantedName, errno);
     }
     FoldName(oldName, folder.oldFolded_);
@@ -737,8 +750,8 @@ bool RenameInPlace(TRenameFolder& folder, std::string_view oldName, std::string_
     const auto holder = [&folder, refusal] {
         return refusal == nullptr
                    ? std::string()
-                   : folder.holders_.Find(folder.descriptor_.Get(), folder.newFolded_,
-                                          folder.oldName_, folder.newName_);
+                   : folder.holders_.Find(folder.calls_, folder.descriptor_.Get(),
+                                          folder.newFolded_, folder.oldName_, folder.newName_);
     };
     // The file itself is one of the entries that fold like its new name in a case-only rename.
     if (folder.index_.Count(newKey) > (caseOnly ? 1 : 0)) {

@@ -7,6 +7,7 @@
 #include "engine/folded_name_index.h"
 #include "engine/holder_names.h"
 #include "engine/run_report.h"
+#include "engine/system_calls.h"
 #include "handles/file_descriptor.h"
 
 #include <functional>
@@ -31,6 +32,9 @@ public:
     // Takes over `folder` with the entries its caller has just listed whole, `names`, for an
     // index of them without a second listing.
     TRenameFolder(TFileDescriptor folder, const std::vector<std::string>& names);
+    // Takes over `folder`, whose entries fold to the names of `index`, and makes every call of
+    // its renames through `calls`: a folder that a table stands in for (rename_preview.h).
+    TRenameFolder(TFileDescriptor folder, TFoldedNameIndex index, const TSystemCalls& calls);
 
     // Opens the folder of the full path `folderPath`; on failure the descriptor holds nothing
     // and `error` is the errno. A path holding a NUL byte is refused: open() would stop there.
@@ -86,6 +90,9 @@ private:
     int ChangeCase(const std::string& from, const std::string& to);
     int LearnCaseInPlace();
 
+    // Every call of the folder's renames goes through this table: the process's own, unless a
+    // table stands in for the folder.
+    const TSystemCalls& calls_ = SystemCalls;
     TFileDescriptor descriptor_;
     // Why the folder refuses every rename (errno of the open or of the listing); 0 when open.
     int folderError_ = 0;

@@ -6,7 +6,9 @@
 // path of an open descriptor, a process's start, the write-back delay), the udev links of
 // /dev/disk and a card's first sectors read from its device, by which its volume is known
 // again (volume_identity.h); and closing, duplicating or rewinding a descriptor that the table
-// opened, which change nothing on disk. The program never changes the table.
+// opened, which change nothing on disk. The program never changes the table. A preview's
+// rename folders call a table of their own instead, which answers from a folder's listing in
+// memory and touches no disk (folder_stand_in.h).
 #pragma once
 
 #include <dirent.h>

@@ -53,6 +53,13 @@ TForm1::TForm1(QWidget* parent)
         PressOnReturn(button, button);
     PressOnReturn(MaskEdit1, SpeedButton2);
     PressOnReturn(Nacnum1, SpeedButton2);
+
+    // Every keystroke in either box asks the preview anew; the toggles ask in their handlers.
+    // Bound to the preview, not to the window: a screen reader would take a connection between
+    // two widgets for one controlling the other.
+    NamePreview = std::make_unique<TNamePreview>(*Panel2, *PreviewList, *PreviewCounts);
+    connect(MaskEdit1, &QLineEdit::textChanged, NamePreview.get(), &TNamePreview::Update);
+    connect(Nacnum1, &QLineEdit::textChanged, NamePreview.get(), &TNamePreview::Update);
 }
 
 TForm1::~TForm1() = default;

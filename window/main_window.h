@@ -6,6 +6,7 @@
 #include "ui_main_window.h"
 #include "window/fit/window_fit.h"
 #include "window/open_dialog/open_dialog.h"
+#include "window/preview/name_preview.h"
 #include "window/run/run_progress.h"
 #include "window/run/run_worker.h"
 
@@ -24,6 +25,8 @@ public:
 
     // The one non-widget component of the design; the flow reads the chosen files from it.
     std::unique_ptr<TOpenDialog> OpenDialog1;
+    // What the run of the name page would do, shown on the page as the user types.
+    std::unique_ptr<TNamePreview> NamePreview;
 
     // From the click that starts a run until its finish page (or its error box) is shown.
     bool RunGoingOn() const { return worker_.Running(); }

@@ -140,6 +140,16 @@ QString RefusedNameText(const TSelection& selection, const std::string& text) {
     return NamePasses(longest, limit) ? QString() : QStringLiteral("Слишком длинное имя!");
 }
 
+// What the enter button of the name page would start, with the text and options as they stand.
+TPreviewAsk NamePageAsk(const TForm1& form) {
+    TPreviewAsk ask;
+    ask.run = RenameMode == rmChangeName ? prNumbered : prReplaceExtensions;
+    ask.text = QFile::encodeName(form.MaskEdit1->text()).toStdString();
+    ask.options = NumberingOptions;
+    ask.options.StartNumberText = form.Nacnum1->text().toStdString();
+    return ask;
+}
+
 // The finish page's line for a run whose last write-out to the card failed. Only a run with its
 // journal can be put right by the next start; without one, the user has to look.
 QString NotWrittenToCardText(int systemError, bool journaled) {
@@ -262,6 +272,7 @@ void TForm1::SpeedButton2Click() {
                 Label2->setText(refused);
                 return;
             }
+            NamePreview->Stop(); // the run renames now; what it would do is known
             if (RenameMode == rmChangeName) {
                 // The run works on its own copy of the options and hands it back when it has
                 // ended; a start number that does not convert leaves them as they were.
@@ -302,6 +313,8 @@ void TForm1::SpeedButton4Click() {
             CheckBox1->show();
             Selfnum1->show();
             Label2->setText(QStringLiteral("Новое имя файла без расширения:"));
+            NamePreview->Begin(ChosenFiles(*OpenDialog1), [this] { return NamePageAsk(*this); });
+            NamePreview->Update();
         },
         this);
 }
@@ -314,6 +327,8 @@ void TForm1::SpeedButton5Click() {
             Panel4->hide();
             Panel2->show();
             Label2->setText(QStringLiteral("Новое расширение файла:"));
+            NamePreview->Begin(ChosenFiles(*OpenDialog1), [this] { return NamePageAsk(*this); });
+            NamePreview->Update();
         },
         this);
 }
@@ -345,7 +360,12 @@ void TForm1::SpeedButton7Click() {
 }
 
 void TForm1::CheckBox1Click() {
-    RunGuarded([] { CountClick(TwoDigitClicks, NumberingOptions.TwoDigit); }, this);
+    RunGuarded(
+        [this] {
+            CountClick(TwoDigitClicks, NumberingOptions.TwoDigit);
+            NamePreview->Update();
+        },
+        this);
 }
 
 void TForm1::Selfnum1Click() {
@@ -360,12 +380,18 @@ void TForm1::Selfnum1Click() {
                 Nacnum1->hide();
                 Selfnum1->setText(QStringLiteral("Задать начальный номер"));
             }
+            NamePreview->Update();
         },
         this);
 }
 
 void TForm1::CheckBox2Click() {
-    RunGuarded([] { CountClick(FromZeroClicks, NumberingOptions.FromZero); }, this);
+    RunGuarded(
+        [this] {
+            CountClick(FromZeroClicks, NumberingOptions.FromZero);
+            NamePreview->Update();
+        },
+        this);
 }
 
 void TForm1::SpeedButton8Click() {

@@ -13,6 +13,7 @@ LAYERS = [
     ["shot_time"],
     ["window/texts", "window/fit", "window/threads"],
     ["window/open_dialog", "window/run"],
+    ["window/preview"],
     ["window"],
 ]
 

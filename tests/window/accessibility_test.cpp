@@ -8,6 +8,7 @@
 #include "window/wizard_flow.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -167,7 +168,11 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         for (QWidget* control : form.findChildren<QWidget*>()) {
-            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control))
+            // A list's own parts (the table's corner button) are the list's, not the page's.
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+                !qobject_cast<QAbstractItemView*>(control))
+                continue;
+            if (qobject_cast<QAbstractItemView*>(control->parentWidget()))
                 continue;
             QAccessibleInterface* object = QAccessible::queryAccessibleInterface(control);
             QVERIFY2(object->state().focusable, qPrintable(control->objectName()));

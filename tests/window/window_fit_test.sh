@@ -130,11 +130,10 @@ wait_focus() {
     return 1
 }
 
-# A click at a point of the main window given in the design's coordinates (the window is 306
-# of them wide, whatever scale or font dots per inch magnify it).
+# A click at a point of the main window given in the design's coordinates. The window is 306
+# of them wide when it appears, whatever scale or font dots per inch magnify it (`factor`, read
+# then); the name page makes it larger, and its controls stay where they are.
 click() {
-    local factor
-    factor=$(xwininfo -id "$main" | awk '/Width:/ {print $NF / 306}')
     xdotool mousemove --window "$main" "$(awk -v v="$1" -v s="$factor" 'BEGIN {printf "%d", v * s}')" \
         "$(awk -v v="$2" -v s="$factor" 'BEGIN {printf "%d", v * s}')" click 1
     sleep 0.3
@@ -169,6 +168,7 @@ for scale in "${scales[@]}"; do
     fi
     step="main window"
     expect_on_screen
+    factor=$(xwininfo -id "$main" | awk '/Width:/ {print $NF / 306}')
 
     # «Обзор» opens the dialog in the current folder: the camera's.
     step=dialog

@@ -83,9 +83,9 @@ press space
 
 # The name page opens with the focus in the name box.
 type_text "Foto"
-# Back past «Нумерация с нуля» and the hidden start number box to «Задать начальный номер»,
-# which the space bar presses; its box comes into view behind it.
-press shift+Tab shift+Tab
+# Back past the preview, «Нумерация с нуля» and the hidden start number box to «Задать
+# начальный номер», which the space bar presses; its box comes into view behind it.
+press shift+Tab shift+Tab shift+Tab
 press space
 press Tab
 type_text "7"
@@ -93,8 +93,8 @@ type_text "7"
 press shift+Tab shift+Tab
 press space
 shot 4-name-page
-# Down to the name box again, where Return presses «Ввод».
-press Tab Tab Tab Tab
+# Back past «Ввод» to the name box again, where Return presses «Ввод».
+press shift+Tab shift+Tab
 press Return
 
 # The finish page opens with the focus on «Выход» once the run has ended; Return ends the
