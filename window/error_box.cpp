@@ -36,6 +36,8 @@ void ShowErrorBox(const QString& message, QWidget* window) {
                     WithFullStop(message), QMessageBox::Ok, window ? window : BoxParent());
     // The box wraps its text between words only: a long start number is broken to fit too.
     box.setText(WrappedText(box.text(), box.fontMetrics(), FreeArea(box).width() / 2));
+    // The message may hold a file's name, which no name can turn into markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
+#include <QWidget>
 
 class TooltipTextTest : public QObject {
     Q_OBJECT
@@ -44,6 +46,31 @@ private slots:
                  metrics.horizontalAdvance(text) > width && !text.contains(QLatin1Char('\n')));
         if (!firstLineEnd.isEmpty())
             QVERIFY2(lines.first().endsWith(firstLineEnd), qPrintable(lines.first()));
+    }
+
+    // A name that looks like markup is shown as it is named, in whatever the tooltip becomes.
+    void namesLikeMarkupAreShownAsNamed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold") << QStringLiteral("<b>IMG_0001</b>.jpg");
+        QTest::newRow("an image") << QStringLiteral("<img src=x>.png");
+        QTest::newRow("an entity") << QStringLiteral("&amp; <i>.txt");
+        QTest::newRow("long, broken into lines")
+            << QStringLiteral("<b>") + QString(300, QLatin1Char('x')) + QStringLiteral("</b>");
+    }
+
+    void namesLikeMarkupAreShownAsNamed() {
+        QFETCH(QString, name);
+        QWidget over;
+        const QString tip = WrappedToolTip(name, over);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        // Its breaks aside, the tooltip says the name.
+        QString said = shown.toPlainText();
+        said.remove(QChar::LineSeparator).remove(QLatin1Char('\n'));
+        QCOMPARE(said, name);
     }
 };
 

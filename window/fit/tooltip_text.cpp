@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
@@ -53,5 +54,12 @@ QString WrappedToolTip(const QString& text, const QWidget& over) {
     const int letter = metrics.averageCharWidth();
     // The tooltip's frame and margins, and a little room to stand beside the pointer.
     const int width = std::min(80 * letter, FreeArea(over).width() - 8 * letter);
-    return WrappedText(text, metrics, std::max(width, 8 * letter));
+    const QString wrapped = WrappedText(text, metrics, std::max(width, 8 * letter));
+    // Qt draws a tooltip that might be markup as markup: a file named «<b>IMG</b>.jpg» is shown
+    // as it is named, its lines kept.
+    if (!Qt::mightBeRichText(wrapped))
+        return wrapped;
+    return QStringLiteral("<p style='white-space:pre'>") +
+           wrapped.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
 }

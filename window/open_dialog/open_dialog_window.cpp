@@ -563,6 +563,7 @@ void TOpenDialogWindow::Warn(const QString& text) {
     if (warning_)
         return;
     warning_ = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    warning_->setTextFormat(Qt::PlainText); // the warning names a typed name or a folder
     // The box wraps its text between words only: a long name is broken to fit the screen too.
     warning_->setText(WrappedText(text, warning_->fontMetrics(), FreeArea(*this).width() / 2));
     warning_->setAttribute(Qt::WA_DeleteOnClose);
