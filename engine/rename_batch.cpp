@@ -153,19 +153,8 @@ private:
 
     TRenameFolder* Open(const std::string& folderPath, const TFileDescriptor* held) {
         int error = 0;
-        TFileDescriptor opened;
-        if (held != nullptr) {
-            // "." of the held folder is that folder again, found without its path.
-            opened.Reset(SystemCalls.openat(held->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            error = opened.Valid() ? 0 : errno;
-        } else {
-            opened = TRenameFolder::Open(folderPath, error);
-        }
         struct stat status;
-        if (opened.Valid() && SystemCalls.fstat(opened.Get(), &status) != 0) {
-            error = errno;
-            opened.Reset();
-        }
+        TFileDescriptor opened = TRenameFolder::OpenChosen(folderPath, held, status, error);
         if (!opened.Valid()) {
             refused_.push_back(std::make_unique<TRenameFolder>(TFileDescriptor(), error));
             return refused_.back().get();

@@ -190,6 +190,24 @@ TFileDescriptor TRenameFolder::Open(const std::string& folderPath, int& error) {
     return folder;
 }
 
+TFileDescriptor TRenameFolder::OpenChosen(const std::string& folderPath,
+                                          const TFileDescriptor* held, struct stat& status,
+                                          int& error) {
+    TFileDescriptor opened;
+    if (held != nullptr) {
+        // "." of the held folder is that folder again, found without its path.
+        opened.Reset(SystemCalls.openat(held->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        error = opened.Valid() ? 0 : errno;
+    } else {
+        opened = Open(folderPath, error);
+    }
+    if (opened.Valid() && SystemCalls.fstat(opened.Get(), &status) != 0) {
+        error = errno;
+        opened.Reset();
+    }
+    return opened;
+}
+
 TRenameFolder::TRenameFolder(const std::string& folderPath, TNoReplaceWay firstWay)
     : way_(firstWay), processId_(getpid()) {
     descriptor_ = Open(folderPath, folderError_);

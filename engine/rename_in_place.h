@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     // Opens the folder of the full path `folderPath`; on failure the descriptor holds nothing
     // and `error` is the errno. A path holding a NUL byte is refused: open() would stop there.
     static TFileDescriptor Open(const std::string& folderPath, int& error);
+    // The folder of a chosen file as a run opens it: the one `held` since the choice when there
+    // is one, else by `folderPath`; with its `status`. On failure the descriptor holds nothing
+    // and `error` is the errno.
+    static TFileDescriptor OpenChosen(const std::string& folderPath, const TFileDescriptor* held,
+                                      struct stat& status, int& error);
     TRenameFolder(const TRenameFolder&) = delete;
     TRenameFolder& operator=(const TRenameFolder&) = delete;
 

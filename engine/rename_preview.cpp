@@ -147,18 +147,8 @@ private:
     // The folder as the run would open it: the one held since the choice, or by its path.
     TFolder& Open(const TFileDescriptor* held) {
         int error = 0;
-        TFileDescriptor opened;
-        if (held != nullptr) {
-            opened.Reset(SystemCalls.openat(held->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            error = opened.Valid() ? 0 : errno;
-        } else {
-            opened = TRenameFolder::Open(lastPath_, error);
-        }
         struct stat status;
-        if (opened.Valid() && SystemCalls.fstat(opened.Get(), &status) != 0) {
-            error = errno;
-            opened.Reset();
-        }
+        TFileDescriptor opened = TRenameFolder::OpenChosen(lastPath_, held, status, error);
         if (!opened.Valid()) {
             return Refusing(error);
         }
