@@ -93,6 +93,8 @@ type_text "7"
 press shift+Tab shift+Tab
 press space
 shot 4-name-page
+# Grown to hold the preview, the page is still wholly on the screen.
+expect_on_screen "$main"
 # Back past «Ввод» to the name box again, where Return presses «Ввод».
 press shift+Tab shift+Tab
 press Return

@@ -92,10 +92,14 @@ click() {
     xdotool mousemove --window "$main" $(($1 * scale)) $(($2 * scale)) click 1
 }
 
-# The window lies wholly on the screen.
+# The window lies wholly on the screen. Its place as xwininfo gives it, on the root window:
+# xdotool adds the frame of a window manager to the place of a framed window once more.
 expect_on_screen() {
-    local X Y WIDTH HEIGHT SCREEN screen_width screen_height
-    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local X Y WIDTH HEIGHT screen_width screen_height
+    X=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $NF }')
+    Y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $NF }')
+    WIDTH=$(xwininfo -id "$1" | awk '/Width:/ { print $NF }')
+    HEIGHT=$(xwininfo -id "$1" | awk '/Height:/ { print $NF }')
     read -r screen_width screen_height < <(xdotool getdisplaygeometry)
     ((X >= 0 && Y >= 0 && X + WIDTH <= screen_width && Y + HEIGHT <= screen_height)) ||
         fail "window $1 at $X,$Y, $WIDTH x $HEIGHT, off the screen of $screen_width x $screen_height"
