@@ -63,10 +63,11 @@ private slots:
         QWidget over;
         const QString tip = WrappedToolTip(name, over);
         QTextDocument shown;
-        if (Qt::mightBeRichText(tip))
+        if (Qt::mightBeRichText(tip)) {
             shown.setHtml(tip);
-        else
+        } else {
             shown.setPlainText(tip);
+        }
         // Its breaks aside, the tooltip says the name.
         QString said = shown.toPlainText();
         said.remove(QChar::LineSeparator).remove(QLatin1Char('\n'));
