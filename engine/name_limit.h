@@ -5,23 +5,18 @@
 // that a text no file could take is refused before the first rename.
 #pragma once
 
+#include "engine/name_length.h"
 #include "engine/numbered_renaming.h"
 #include "engine/rename_batch.h"
 
 #include <cstdint>
 #include <string_view>
 
-enum TNameUnit : std::int32_t { nuBytes, nuUtf16Units };
-
 struct TNameLimit {
     std::int64_t maximum = 0; // 0 when not known: every name passes
     TNameUnit unit = nuBytes;
     bool fatNames = false; // KeepsFatNames: a card's rules of characters apply
 };
-
-// The length of `name`, UTF-8 bytes, in `unit`; a byte that is no part of a well-formed
-// sequence counts as one unit, as the kernel's converters take it.
-std::int64_t NameLength(std::string_view name, TNameUnit unit);
 
 // The limit from what fstatfs tells (f_type, f_namelen) and the type that the mount table gives
 // the folder's mount ("fuseblk", "fuse.sshfs"), which tells FUSE file systems apart.

@@ -1,5 +1,7 @@
 #include "engine/passing_name.h"
 
+#include "engine/name_length.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -56,22 +58,8 @@ bool Base36AndEnd(std::string_view& text, char end, std::uint64_t most, std::uin
     return true;
 }
 
-// The UTF-16 units of the character that starts with `lead`: two for four bytes of UTF-8.
-std::size_t Utf16UnitsOf(unsigned char lead) {
-    return lead >= 0xF0 ? 2 : 1;
-}
-
 bool ContinuesACharacter(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
-}
-
-std::size_t Utf16Units(std::string_view name) {
-    std::size_t units = 0;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += ContinuesACharacter(byte) ? 0 : Utf16UnitsOf(byte);
-    }
-    return units;
 }
 
 constexpr std::size_t kUnitsPerNameEntry = 15;
@@ -82,25 +70,24 @@ std::string ShortPassingName(std::string_view oldName, std::int64_t processId,
                              std::uint32_t attempt) {
     std::string passing =
         "~" + Base36(static_cast<std::uint64_t>(processId)) + "-" + Base36(attempt) + "~";
-    const std::size_t units = Utf16Units(oldName);
+    const auto units = static_cast<std::size_t>(NameLength(oldName, nuUtf16Units));
     const std::size_t entries = (units + kUnitsPerNameEntry - 1) / kUnitsPerNameEntry;
     const std::size_t room = std::max<std::size_t>(entries, 1) * kUnitsPerNameEntry;
     // Whole characters off the front until the name fits the old one's entries; at least one
     // character of it stays, where the prefix alone would not leave room.
     std::size_t cut = 0;
-    std::size_t left = units;
-    while (passing.size() + left > room && cut < oldName.size()) {
-        const std::size_t start = cut;
-        left -= Utf16UnitsOf(static_cast<unsigned char>(oldName[cut]));
-        ++cut;
-        while (cut < oldName.size() &&
-               ContinuesACharacter(static_cast<unsigned char>(oldName[cut]))) {
-            ++cut;
+    while (passing.size() +
+               static_cast<std::size_t>(NameLength(oldName.substr(cut), nuUtf16Units)) >
+           room) {
+        std::size_t next = cut + 1;
+        while (next < oldName.size() &&
+               ContinuesACharacter(static_cast<unsigned char>(oldName[next]))) {
+            ++next;
         }
-        if (cut == oldName.size()) {
-            cut = start;
+        if (next >= oldName.size()) {
             break;
         }
+        cut = next;
     }
     passing += oldName.substr(cut);
     return passing;
